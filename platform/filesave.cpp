@@ -97,7 +97,7 @@ std::string hiddenName(int dir, const std::string& base) {
     const long max = ::fpathconf(dir, _PC_NAME_MAX);
     const std::size_t room = std::size_t(max > 64 ? max : 255) - 11;  // "." + ".tmp" + 6 digits
     std::size_t keep = std::min(base.size(), room);
-    while (keep > 0 && keep < base.size() && (base[keep] & 0xC0) == 0x80) --keep;  // whole characters
+    while (keep > 0 && (base[keep] & 0xC0) == 0x80) --keep;  // whole characters (base[size()] is 0)
     char digits[8];
     std::snprintf(digits, sizeof digits, "%06u", unsigned(rng() % 1000000));
     return "." + base.substr(0, keep) + ".tmp" + digits;
@@ -152,7 +152,7 @@ std::vector<std::string> attributeNames(int fd) {
 // the file `from` (stat st). False when any of them cannot be given.
 bool copyAttributes(int from, const struct stat& st, int to) {
     struct stat now {};
-    if (::fstat(to, &now) != 0) return false;
+    (void)::fstat(to, &now);  // cannot fail on an open file; a zero owner would only mean one more fchown
     if ((now.st_uid != st.st_uid || now.st_gid != st.st_gid) && ::fchown(to, st.st_uid, st.st_gid) != 0)
         return false;
     const std::vector<std::string> want = attributeNames(from);

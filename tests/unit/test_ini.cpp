@@ -327,19 +327,17 @@ TEST(IniFiles, WritesThroughSymlinkAndKeepsMode) {
 TEST(IniFiles, SavesKeepOwnerGroupModeAclAttributesAndOtherNames) {
     TempDir t;
     const std::string a = t.file("a.kvo"), backup = t.file("a.~kvo"), b = t.file("b.kvo");
-    writeBytes(a, "alt");
-    writeBytes(b, "b");
+    writeBytes(a, "alt"), writeBytes(b, "b");
     ASSERT_EQ(::chown(a.c_str(), 65534, 100), 0);
     const std::string setup = "setfacl -m g::-,m::rw,u:nobody:rw " + a + " && setfattr -n user.k -v v " + a;
     ASSERT_EQ(std::system((setup + " && setfacl -d -m u:nobody:rw " + t.dir.string()).c_str()), 0);
-    struct stat before = {}, after = {};
+    struct stat before = {}, after = {}, old = {};
     ::stat(a.c_str(), &before);
     const std::string acl = attribute(a, "system.posix_acl_access");
-    ASSERT_EQ(saveFile(a, "neu", backup), SaveResult::Ok);
-    ASSERT_EQ(saveFile(b, "neu"), SaveResult::Ok);
-    ::stat(a.c_str(), &after);
-    EXPECT_EQ(std::tie(after.st_uid, after.st_gid, after.st_mode),
-              std::tie(before.st_uid, before.st_gid, before.st_mode));
+    ASSERT_TRUE(saveFile(a, "neu", backup) == SaveResult::Ok && saveFile(b, "neu") == SaveResult::Ok);
+    ::stat(a.c_str(), &after), ::stat(backup.c_str(), &old);  // the old file itself is the backup
+    EXPECT_EQ(std::tie(after.st_uid, after.st_gid, after.st_mode, old.st_ino),
+              std::tie(before.st_uid, before.st_gid, before.st_mode, before.st_ino));
     EXPECT_EQ(attribute(a, "system.posix_acl_access") + attribute(a, "user.k"), acl + "v");
     EXPECT_EQ(attribute(b, "system.posix_acl_access"), "-");  // none taken from the folder
     EXPECT_EQ(filesIn(t.dir), (Files{{"a.kvo", "neu"}, {"a.~kvo", "alt"}, {"b.kvo", "neu"}}));
@@ -360,20 +358,23 @@ TEST(IniFiles, SavesKeepOwnerGroupModeAclAttributesAndOtherNames) {
     TempDir shared;
     ::chmod(shared.dir.c_str(), 0777);
     fs::permissions(fs::temp_directory_path().parent_path(), fs::perms::others_exec, fs::perm_options::add);
-    const std::string p = shared.file("p.kvo");
-    writeBytes(p, "alt");
-    ::chmod(p.c_str(), 0666);
-    EXPECT_TRUE(asNobody([&] { return saveFile(p, "neu", shared.file("p.~kvo")) == SaveResult::Ok; }));
-    ::stat(p.c_str(), &after);
-    EXPECT_EQ(after.st_uid, 0u);
-    EXPECT_EQ(filesIn(shared.dir), (Files{{"p.kvo", "neu"}, {"p.~kvo", "alt"}}));
+    const std::string p = shared.file("p.kvo"), q = shared.file("q.kvo");  // q: an attribute only root sets
+    writeBytes(p, "alt"), writeBytes(q, "q");
+    ::chmod(p.c_str(), 0666), ::chown(q.c_str(), 65534, 65534);
+    ASSERT_EQ(std::system(("setfattr -n security.kevo -v 1 " + q).c_str()), 0);
+    EXPECT_TRUE(asNobody([&] {
+        return saveFile(p, "neu", shared.file("p.~kvo")) == SaveResult::Ok &&
+               saveFile(q, "neu") == SaveResult::Ok;
+    }));
+    EXPECT_EQ((::stat(p.c_str(), &after), after.st_uid), 0u);
+    EXPECT_EQ(attribute(q, "security.kevo"), "1");
+    EXPECT_EQ(filesIn(shared.dir), (Files{{"p.kvo", "neu"}, {"p.~kvo", "alt"}, {"q.kvo", "neu"}}));
 }
 
 TEST(IniFiles, AStrangersLinkInAStickyWorldWritableFolderIsNotFollowed) {
     TempDir t;
     const std::string thesis = t.file("thesis.odt"), folder = t.file("tmp"), link = t.file("tmp/x.i2p");
-    fs::create_directory(folder);
-    fs::create_symlink(thesis, link);
+    fs::create_directory(folder), fs::create_symlink(thesis, link);
     const struct {
         uid_t linkOwner, folderOwner;
         mode_t mode;
