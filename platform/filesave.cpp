@@ -61,8 +61,7 @@ bool locate(const std::string& path, Place& p, bool follow) {
             if (!dir.valid()) return false;
             p.dir = std::move(dir);
         }
-        struct stat ls {
-        }, ds{};
+        struct stat ls = {}, ds = {};
         if (::fstatat(p.dir.get(), p.base.c_str(), &ls, AT_SYMLINK_NOFOLLOW) != 0)
             return errno == ENOENT && hops == 0;
         if (!follow || !S_ISLNK(ls.st_mode)) return true;
@@ -213,8 +212,7 @@ bool moveName(int dir, const std::string& from, const std::string& to) {
 struct Job {
     Place at;
     Fd old, copy, olderCopy;
-    struct stat st {
-    }, freshSt{}, holdSt{}, olderSt{}, backupSt{};
+    struct stat st = {}, freshSt = {}, holdSt = {}, olderSt = {}, backupSt = {};
     bool existed = false, backupExisted = false, inPlace = false;
     std::string backup, fresh, hold, olderHold;  // names in the target's folder
     bool backedUp = false, installed = false;
