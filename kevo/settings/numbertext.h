@@ -51,5 +51,5 @@ void MakeBackupFile(const std::string& path);
 // The "~" backup name for a save of path: beside the file the save replaces (the file a link
 // at path names), marked again while that name is one of taken or holds anything that
 // mayReplace refuses (a folder, a link, a device, a protected file); empty when eight marks
-// do not give one, or when a link at path names nothing.
+// do not give one, or when a link at path names nothing or is not followed (filesave.h).
 std::string freeBackupName(const std::string& path, const std::vector<std::string>& taken = {});

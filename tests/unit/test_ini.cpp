@@ -1,6 +1,14 @@
 // INI layer: private-profile semantics, encodings, line endings, safe writes, bad input.
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <functional>
 
 #include <filesystem>
 #include <fstream>
@@ -38,6 +46,41 @@ void writeBytes(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary);
     out << bytes;
 }
+
+// The folder's files and their contents.
+using Files = std::map<std::string, std::string>;
+Files filesIn(const fs::path& dir) {
+    Files files;
+    for (const auto& e : fs::directory_iterator(dir))
+        files[e.path().filename().string()] = readBytes(e.path());
+    return files;
+}
+
+std::string attribute(const std::string& path, const char* name) {
+    char value[256];
+    const ssize_t n = ::getxattr(path.c_str(), name, value, sizeof value);
+    return n < 0 ? "-" : std::string(value, std::size_t(n));
+}
+
+// True when f returns true in a child process that runs as user and group nobody.
+bool asNobody(const std::function<bool()>& f) {
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(::setgroups(0, nullptr) || ::setgid(65534) || ::setuid(65534) || !f());
+    int status = 0;
+    return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Files of this process may grow to `bytes` only, as on a full disk.
+struct FileSizeLimit {
+    rlimit saved{};
+    explicit FileSizeLimit(rlim_t bytes) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &saved);
+        const rlimit small{bytes, saved.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &saved); }
+};
 
 }  // namespace
 
@@ -279,6 +322,115 @@ TEST(IniFiles, WritesThroughSymlinkAndKeepsMode) {
     EXPECT_EQ(saveFiles({{real, "neu", t.file("b.ini")}, {t.file("b.ini"), "neu", ""}}).result,
               SaveResult::CannotCreate);
     EXPECT_EQ(readBytes(real) + readBytes(t.file("b.ini")), "[A]\nk=2\nb");
+}
+
+TEST(IniFiles, SavesKeepOwnerGroupModeAclAttributesAndOtherNames) {
+    TempDir t;
+    const std::string a = t.file("a.kvo"), backup = t.file("a.~kvo"), b = t.file("b.kvo");
+    writeBytes(a, "alt"), writeBytes(b, "b");
+    ASSERT_EQ(::chown(a.c_str(), 65534, 100), 0);
+    const std::string setup = "setfacl -m g::-,m::rw,u:nobody:rw " + a + " && setfattr -n user.k -v v " + a;
+    ASSERT_EQ(std::system((setup + " && setfacl -d -m u:nobody:rw " + t.dir.string()).c_str()), 0);
+    struct stat before = {}, after = {}, old = {};
+    ::stat(a.c_str(), &before);
+    const std::string acl = attribute(a, "system.posix_acl_access");
+    ASSERT_TRUE(saveFile(a, "neu", backup) == SaveResult::Ok && saveFile(b, "neu") == SaveResult::Ok);
+    ::stat(a.c_str(), &after), ::stat(backup.c_str(), &old);  // the old file itself is the backup
+    EXPECT_EQ(std::tie(after.st_uid, after.st_gid, after.st_mode, old.st_ino),
+              std::tie(before.st_uid, before.st_gid, before.st_mode, before.st_ino));
+    EXPECT_EQ(attribute(a, "system.posix_acl_access") + attribute(a, "user.k"), acl + "v");
+    EXPECT_EQ(attribute(b, "system.posix_acl_access"), "-");  // none taken from the folder
+    EXPECT_EQ(filesIn(t.dir), (Files{{"a.kvo", "neu"}, {"a.~kvo", "alt"}, {"b.kvo", "neu"}}));
+
+    // A file with a second name is rewritten in place, also where the backup is that name.
+    fs::create_hard_link(a, t.file("m.kvo"));
+    ASSERT_EQ(saveFile(a, "2", backup), SaveResult::Ok);
+    fs::remove(backup), fs::create_hard_link(a, backup);
+    ASSERT_EQ(saveFile(a, "3", backup), SaveResult::Ok);
+    EXPECT_EQ(filesIn(t.dir), (Files{{"a.kvo", "3"}, {"a.~kvo", "2"}, {"b.kvo", "neu"}, {"m.kvo", "3"}}));
+    for (bool link : {true, false}) {  // a backup name that may not be replaced
+        fs::remove(backup);
+        link ? fs::create_symlink(b, backup) : (writeBytes(backup, "x"), void(::chmod(backup.c_str(), 0444)));
+        EXPECT_EQ(saveFile(a, "4", backup), SaveResult::CannotCreate);
+        EXPECT_EQ(readBytes(a) + readBytes(backup), link ? "3neu" : "3x");
+    }
+    // Another owner's file that an ordinary user may write: the owner stays.
+    TempDir shared;
+    ::chmod(shared.dir.c_str(), 0777);
+    fs::permissions(fs::temp_directory_path().parent_path(), fs::perms::others_exec, fs::perm_options::add);
+    const std::string p = shared.file("p.kvo"), q = shared.file("q.kvo");  // q: an attribute only root sets
+    writeBytes(p, "alt"), writeBytes(q, "q");
+    ::chmod(p.c_str(), 0666), ::chown(q.c_str(), 65534, 65534);
+    ASSERT_EQ(std::system(("setfattr -n security.kevo -v 1 " + q).c_str()), 0);
+    EXPECT_TRUE(asNobody([&] {
+        return saveFile(p, "neu", shared.file("p.~kvo")) == SaveResult::Ok &&
+               saveFile(q, "neu") == SaveResult::Ok;
+    }));
+    EXPECT_EQ((::stat(p.c_str(), &after), after.st_uid), 0u);
+    EXPECT_EQ(attribute(q, "security.kevo"), "1");
+    EXPECT_EQ(filesIn(shared.dir), (Files{{"p.kvo", "neu"}, {"p.~kvo", "alt"}, {"q.kvo", "neu"}}));
+}
+
+TEST(IniFiles, AStrangersLinkInAStickyWorldWritableFolderIsNotFollowed) {
+    TempDir t;
+    const std::string thesis = t.file("thesis.odt"), folder = t.file("tmp"), link = t.file("tmp/x.i2p");
+    fs::create_directory(folder), fs::create_symlink(thesis, link);
+    const struct {
+        uid_t linkOwner, folderOwner;
+        mode_t mode;
+        bool followed;
+    } cases[] = {{65534, 0, 01777, 0}, {65534, 65534, 01777, 1}, {0, 65534, 01777, 1}, {65534, 0, 0777, 1}};
+    for (const auto& c : cases) {
+        writeBytes(thesis, "Arbeit");
+        ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, 0) + ::chown(folder.c_str(), c.folderOwner, 0), 0);
+        ::chmod(folder.c_str(), c.mode);
+        EXPECT_EQ(saveFile(link, "log", t.file("thesis.~odt")) == SaveResult::Ok, c.followed);
+        EXPECT_EQ(readBytes(thesis) + savedFileOf(link), c.followed ? "log" + thesis : "Arbeit");
+    }
+}
+
+TEST(IniFiles, AFailedSaveOfSeveralFilesLeavesEveryFileAndBackupAsItWas) {
+    TempDir t, other;
+    const std::string alias = other.file("alias"), big(500, 'x');
+    fs::create_directory_symlink(t.dir, alias);  // a second name of the folder
+    const struct {
+        const char *what, *secondName, *copy;  // secondName: a hard link "m" of the log or the copy
+        std::string copyBytes;
+        std::size_t failed;
+        SaveResult result;
+    } cases[] = {
+        {"full disk", "", "a.rtf", big, 1, SaveResult::WriteFailed},
+        {"full disk in place", "a.rtf", "a.rtf", big, 1, SaveResult::WriteFailed},
+        {"copy is the log", "a.i2p", "m", "neu", 1, SaveResult::CannotCreate},
+        {"one file in two folders", "a.i2p", "a.rtf", "neu", 3, SaveResult::CannotCreate},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& e : fs::directory_iterator(t.dir)) fs::remove(e.path());
+        for (const char* name : {"a.i2p", "a.~i2p", "a.rtf", "a.~rtf"}) writeBytes(t.file(name), name);
+        if (*c.secondName) fs::create_hard_link(t.file(c.secondName), t.file("m"));
+        std::vector<FileWrite> files = {{t.file("a.i2p"), "neu", t.file("a.~i2p")},
+                                        {t.file(c.copy), c.copyBytes, t.file("a.~rtf")}};
+        if (c.failed == 3) files.insert(files.end(), {{t.file("n"), "1", ""}, {alias + "/n", "2", ""}});
+        const Files before = filesIn(t.dir);
+        const SaveOutcome out = (FileSizeLimit(200), saveFiles(files));
+        EXPECT_EQ(std::tie(out.result, out.failed), std::tie(c.result, c.failed));
+        EXPECT_EQ(filesIn(t.dir), before);
+    }
+}
+
+TEST(IniFiles, LongNamesAndRacingSavesLeaveOnlyTheFileAndItsBackup) {
+    TempDir t;
+    const std::string name = std::string(251, 'n') + ".kvo";
+    auto saves = [&](int n) {
+        for (int i = 0; i < n; ++i)
+            saveFile(t.file("a.kvo"), "neu", t.file("a.~kvo")), saveFile(t.file(name), "");
+    };
+    const pid_t child = ::fork();
+    if (child == 0) saves(300), ::_exit(0);
+    saves(300);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    EXPECT_EQ(filesIn(t.dir), (Files{{"a.kvo", "neu"}, {"a.~kvo", "neu"}, {name, ""}}));
 }
 
 TEST(IniFiles, TenMegabyteFile) {
