@@ -7,12 +7,15 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <tuple>
 
+#include "accessdenied.h"
 #include "configfile.h"
 #include "dialogseam.h"
 #include "inifile.h"
+#include "numbertext.h"
 #include "projectsettings.h"
 
 namespace fs = std::filesystem;
@@ -369,6 +372,7 @@ TEST_F(ConfigFile, FilesWithoutRequiredKeysAreSetAside) {
     EXPECT_FALSE(fs::exists(project("a.~kvo")));
     EXPECT_TRUE(sameSettings(ProjectSettings, TProjectSettings()));
     EXPECT_EQ(host.checkCalls, 0);
+    EXPECT_TRUE(asked.empty());
 
     // A valid "~" copy takes the damaged file's place; an older "!" file is kept.
     writeBytes(a, bad);
@@ -539,12 +543,30 @@ TEST_F(ConfigFile, SaveIntoAnImpossiblePlaceShowsTheErrorBox) {
     expectErrorBox();
     EXPECT_EQ(ini::GetPrivateProfileString("Projekt", "Datei", "", host.cfg), a);  // as before
 
-    // The configuration file cannot be written: the project file is not touched either.
+    // A configuration file that can be written: nothing said at start-up, no file left.
+    const std::size_t files = fileCount();
     asked.clear();
-    host.cfg = file("plain") + "/kevo.cfg";
-    EXPECT_FALSE(SaveProjectFile(project("c.kvo"), host));
-    expectErrorBox();
-    EXPECT_FALSE(fs::exists(project("c.kvo")));
+    CheckConfigFile(host);
+    EXPECT_TRUE(asked.empty() && fileCount() == files);
+    // A protected one, or one in a folder that is a file, is said once (at start-up) and keeps
+    // no project from being saved; a save of the configuration file itself says it each time.
+    const std::string cfg = readBytes(host.cfg);
+    ::chmod(host.cfg.c_str(), 0444);
+    for (const std::string& c : {host.cfg, file("plain") + "/kevo.cfg"}) {
+        SCOPED_TRACE(c);
+        host.cfg = c, host.configTroubleTold = false;
+        asked.clear();
+        CheckConfigFile(host);
+        EXPECT_EQ(asked.size(), 1u);
+        EXPECT_TRUE(SaveProjectFile(project("c.kvo"), host));
+        EXPECT_FALSE(SaveProjectFile("", host));
+        ASSERT_EQ(asked.size(), 2u);
+        for (const auto& r : asked) EXPECT_EQ(r.text, "Konfigurationsdatei konnte nicht geschrieben werden");
+        EXPECT_EQ(host.project, project("c.kvo"));
+        EXPECT_NE(readBytes(project("c.kvo")).find(ProjectFileVersion), std::string::npos);
+        fs::remove(project("c.kvo"));
+    }
+    EXPECT_EQ(readBytes(file("kevo.cfg")), cfg);
 }
 
 TEST_F(ConfigFile, ReadOnlyProjectFolderOrFileShowsTheErrorBox) {
@@ -606,6 +628,27 @@ TEST_F(ConfigFile, UnreadableProjectIsNotOverwritten) {
     EXPECT_TRUE(fs::is_directory(fs::path(a) / "inhalt"));
 }
 
+TEST_F(ConfigFile, FilesThatCannotBeReadAreRefusedByNameAndKept) {
+    const std::string a = project("a.kvo"), big = project("big.kvo");
+    writeBytes(a, kRequired);
+    writeBytes(big, kRequired);
+    fs::resize_file(big, ini::kMaxIniFileSize + 1);
+    for (const std::string& p : {a, big}) {
+        asked.clear();
+        host.project = "x";
+        {
+            std::optional<kevosupport::DeviceAccessDenied> denied;  // readable by no one but root
+            if (p == a) denied.emplace(a, 0200);
+            LoadProjectFile(p, host);
+        }
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].text, p + " konnte nicht geöffnet werden.");
+        EXPECT_EQ(host.project, "");
+        EXPECT_EQ(readBytes(p).substr(0, 10), std::string(kRequired).substr(0, 10));
+        EXPECT_FALSE(fs::exists(BackupName(p, '!')));
+    }
+}
+
 TEST_F(ConfigFile, DevicesAndPipesAreNeitherReadNorSetAsideNorRestoredFrom) {
     ProjectSettings.AttributeMode = 2;
     const TProjectSettings before = ProjectSettings;
@@ -619,8 +662,10 @@ TEST_F(ConfigFile, DevicesAndPipesAreNeitherReadNorSetAsideNorRestoredFrom) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         host.project = "x";
+        asked.clear();
         LoadProjectFile(project(c.name), host);
         EXPECT_EQ(host.project, "");
+        EXPECT_EQ(asked.size(), c.name == c.kept ? 1u : 0u);  // a file named but not readable
         EXPECT_TRUE(fs::exists(fs::symlink_status(project(c.kept))));
         EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(project(c.name))));
         EXPECT_TRUE(sameSettings(ProjectSettings, before));
