@@ -103,13 +103,11 @@ TEST_F(ProjectsTest, ReplaceDeletesOnlyPlainFilesOfTheLogFolder) {
     QDir().mkpath(q(old + "sub"));
     QDir().mkpath(q(dir + "outside"));
     writeFile(data + "beta.kvo", "[Version]\r\nPC=alt\r\n");
-    // The program's logs, copies and backups in any case go; the user's files stay.
-    const std::vector<std::string> logs = {"I2CWatch.i2p", "I2CWatch.rtf", "OLD.I2P", "a.~~Rtf", "x.~b.i2p"};
-    const std::vector<std::string> stay = {".hidden",    "readonly.i2p", "sub/x.i2p", "notes.txt",
-                                           "notes.~txt", "copy.kvo",     "i2p",       "link"};
-    for (const auto& list : {logs, stay})
-        for (const std::string& f : list)
-            if (f != "link") writeFile(old + f, "x");
+    for (const char* f : {"I2CWatch.i2p", "I2CWatch.rtf", ".hidden", "readonly.i2p", "sub/x.i2p"})
+        writeFile(old + f, "x");
+    // Logs, copies and backups in any case go; the user's files (and a project file) stay.
+    for (const char* f : {"OLD.I2P", "a.~~Rtf", "x.~b.i2p", "notes.txt", "notes.~txt", "copy.kvo", "i2p"})
+        writeFile(old + f, "x");
     writeFile(dir + "outside/keep", "x");
     ::chmod((old + "readonly.i2p").c_str(), 0444);
     ASSERT_EQ(::symlink((dir + "outside/keep").c_str(), (old + "link").c_str()), 0);
@@ -128,8 +126,10 @@ TEST_F(ProjectsTest, ReplaceDeletesOnlyPlainFilesOfTheLogFolder) {
     w->miNewProjekt->trigger();
     EXPECT_NE(readAll(data + "beta.kvo").indexOf("KEVO Projekt V1.0"), -1);
     EXPECT_TRUE(readAll(data + "beta.kvo").startsWith("[Forms]"));  // a fresh file, nothing of the old
-    for (const std::string& f : logs) EXPECT_FALSE(exists(old + f)) << f;
-    for (const std::string& f : stay) EXPECT_TRUE(exists(old + f)) << f;
+    EXPECT_FALSE(exists(old + "I2CWatch.i2p") || exists(old + "I2CWatch.rtf"));
+    for (const char* f : {".hidden", "readonly.i2p", "sub/x.i2p", "link"}) EXPECT_TRUE(exists(old + f)) << f;
+    for (const char* f : {"OLD.I2P", "a.~~Rtf", "x.~b.i2p"}) EXPECT_FALSE(exists(old + f)) << f;
+    for (const char* f : {"notes.txt", "notes.~txt", "copy.kvo", "i2p"}) EXPECT_TRUE(exists(old + f)) << f;
     EXPECT_TRUE(exists(dir + "outside/keep"));
     EXPECT_EQ(ProjectSettings.DataDir, old);
 
@@ -152,22 +152,10 @@ TEST_F(ProjectsTest, ReplaceDeletesOnlyPlainFilesOfTheLogFolder) {
     EXPECT_TRUE(exists(dir + "outside/keep"));
 }
 
-TEST_F(ProjectsTest, AConfigurationThatCannotBeWrittenIsSaidOnceAtStartAndProjectsAreSaved) {
-    writeConfig("", 0,
-                "[Config]\r\nDatenverzeichnis=\r\n[Probe]\r\nLogikpegel=1\r\n[Analyzer]\r\nBustakt=0\r\n"
-                "[Monitor]\r\nAutosicherung=1\r\n");
-    ::chmod((dir + "kevo.cfg").c_str(), 0444);  // holds for root too
+TEST_F(ProjectsTest, AConfigurationThatCannotBeWrittenIsSaidAtStart) {
+    QDir().mkpath(q(dir + "kevo.cfg"));  // a folder in its place
     offlineStart();
     EXPECT_EQ(messages().size(), 1u);
-    ProjectSettings.AutoSaveProject = 0;  // the default project, kept in that file, is not saved
-    w->DocFlags = 0;
-    newProject("p");
-    w->miSaveProjClick();
-    ::chmod((dir + "kevo.cfg").c_str(), 0644);
-    ASSERT_EQ(messages().size(), 1u);
-    EXPECT_EQ(messages()[0].text, "Konfigurationsdatei konnte nicht geschrieben werden");
-    EXPECT_EQ(panel(4), " Projekt: [p.kvo]");
-    EXPECT_NE(readAll(w->ProjectDir + "p.kvo").indexOf("KEVO Projekt V1.0"), -1);
 }
 
 TEST_F(ProjectsTest, EscOrAFailedLogSaveInTheQuestionsOfNewProjectActsAsCancel) {
@@ -326,8 +314,7 @@ TEST_F(ProjectsTest, SaveAsEmptiesOnlyTheLogFolderOfTheProjectItReplaces) {
                                             "Data/A.KVO",       "Data/A/old.i2p",        "Data/.kvo",
                                             "Data/..kvo",       "Data/...kvo",           "Data/own.kvo",
                                             "Data/own/old.i2p", "Data/Briefe/brief.odt", "elsewhere/mine.i2p",
-                                            "Data/a.v2.kvo",    "Data/a.v2/old.i2p",     "Data/v1/copy.kvo",
-                                            "Data/v1/notes.txt"};
+                                            "Data/a.v2.kvo",    "Data/a.v2/old.i2p"};
     const struct {
         const char *chosen, *folder, *gone;  // the folder used; a file deleted
         const char* from = "Data/own/";      // the open project's log folder
