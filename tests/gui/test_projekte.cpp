@@ -153,8 +153,9 @@ TEST_F(ProjectsTest, ReplaceDeletesOnlyPlainFilesOfTheLogFolder) {
 }
 
 TEST_F(ProjectsTest, AConfigurationThatCannotBeWrittenIsSaidAtStart) {
-    QDir().mkpath(q(dir + "kevo.cfg"));  // a folder in its place
+    ::chmod(dir.c_str(), 0555);  // the program folder; its mode bits hold for root too
     offlineStart();
+    ::chmod(dir.c_str(), 0755);
     EXPECT_EQ(messages().size(), 1u);
 }
 

@@ -543,10 +543,10 @@ TEST_F(ConfigFile, SaveIntoAnImpossiblePlaceShowsTheErrorBox) {
     asked.clear();
     const std::size_t files = fileCount();
     CheckConfigFile(host);
+    EXPECT_EQ(asked.size() + fileCount(), files);
     ::chmod(host.cfg.c_str(), 0444);
+    EXPECT_TRUE(SaveProjectFile(project("c.kvo"), host) && asked.size() == 1);
     CheckConfigFile(host);
-    EXPECT_EQ(asked.size() + fileCount(), 1u + files);
-    EXPECT_TRUE(SaveProjectFile(project("c.kvo"), host));
     EXPECT_FALSE(SaveProjectFile("", host));
     ASSERT_EQ(asked.size(), 2u);
     for (const auto& r : asked) EXPECT_EQ(r.text, "Konfigurationsdatei konnte nicht geschrieben werden");
@@ -621,8 +621,9 @@ TEST_F(ConfigFile, FilesThatCannotBeReadAreRefusedByNameAndKept) {
         kevosupport::DeviceAccessDenied denied(p, p == big ? 0644 : 0200);  // 0200: only root reads
         LoadProjectFile(p == host.cfg ? std::string() : p, host);
         CheckConfigFile(host);  // a configuration file refused is not told about again
+        EXPECT_FALSE(SaveProjectFile(p == host.cfg ? std::string() : p, host));
         denied.restore();
-        ASSERT_EQ(asked.size(), 1u);
+        ASSERT_EQ(asked.size(), 2u);
         EXPECT_EQ(asked[0].text, p + " konnte nicht geöffnet werden.");
         EXPECT_EQ(readBytes(p).substr(0, 8), "[Config]");  // neither set aside nor changed
     }
