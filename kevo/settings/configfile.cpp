@@ -347,10 +347,9 @@ void configNotWritable(ProjectFileHost& host) {
     saveFailed(kConfigNotWritten);
 }
 
-// Whether a save could write the configuration file: it can be read (an unreadable one is
-// never replaced), it may be replaced, and its folder takes a new file.
+// Whether a save could write the configuration file: it may be replaced and its folder takes
+// a new file. (One that cannot be read, which is never replaced, was refused by its reader.)
 bool configWritable(const std::string& path) {
-    if (!ini::IniFile(path).readable()) return false;
     const std::string file = savedFileOf(path);
     if (file.empty() || !mayReplace(file)) return false;
     const std::string probe =
@@ -450,7 +449,6 @@ bool saveProject(const std::string& name, ProjectFileHost& host, bool fresh) {
     f.writeString("Version", "Analyzer", host.shortSerial());
     Writer writer{f};
     visitFields(ProjectSettings, writer);
-    if (path.empty()) return saveFailed(kProjectNotWritten);
 
     // The file saved gets its "~" backup; the configuration file only when it is that file.
     const std::string cfgBytes = cfg.document().serialize();

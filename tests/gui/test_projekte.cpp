@@ -105,7 +105,6 @@ TEST_F(ProjectsTest, ReplaceDeletesOnlyPlainFilesOfTheLogFolder) {
     writeFile(data + "beta.kvo", "[Version]\r\nPC=alt\r\n");
     for (const char* f : {"I2CWatch.i2p", "I2CWatch.rtf", ".hidden", "readonly.i2p", "sub/x.i2p"})
         writeFile(old + f, "x");
-    // Logs, copies and backups in any case go; the user's files (and a project file) stay.
     for (const char* f : {"OLD.I2P", "a.~~Rtf", "x.~b.i2p", "notes.txt", "notes.~txt", "copy.kvo", "i2p"})
         writeFile(old + f, "x");
     writeFile(dir + "outside/keep", "x");
