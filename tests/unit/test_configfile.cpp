@@ -623,9 +623,9 @@ TEST_F(ConfigFile, FilesThatCannotBeReadAreRefusedByNameAndKept) {
         kevosupport::DeviceAccessDenied denied(p, p == big ? 0644 : 0200);  // 0200: only root reads
         LoadProjectFile(p == host.cfg ? std::string() : p, host);
         CheckConfigFile(host);  // a configuration file refused is not told about again
-        EXPECT_FALSE(SaveProjectFile(p == host.cfg ? std::string() : p, host));
+        EXPECT_EQ(SaveProjectFile(p == host.cfg ? project("c.kvo") : p, host), p == host.cfg);
         denied.restore();
-        ASSERT_EQ(asked.size(), 2u);
+        ASSERT_EQ(asked.size(), p == host.cfg ? 1u : 2u);
         EXPECT_EQ(asked[0].text, p + " konnte nicht geöffnet werden.");
     }
 }
