@@ -382,8 +382,9 @@ TEST_F(FaultTest, ReadOnlyOrDeletedProjectFolder) {
 TEST_F(FaultTest, LinksAndProtectedFilesAtTheTargetOrTheBackupName) {
     ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_NO_FATAL_FAILURE(fillEverything());
-    const std::map<std::string, std::vector<std::string>> refused = {
-        {"log", {kLogNotCreated}}, {"memory image", {kImageNotCreated}}, {"project", {kProjectFailed}}};
+    const std::map<std::string, std::vector<std::string>> refused = {{"log", {kLogNotCreated}},  // alone
+                                                                     {"memory image", {kImageNotCreated}},
+                                                                     {"project", {kProjectFailed}}};
     const std::string other = folder + "other.dat", otherBackup = folder + "other.~dat";
     for (const SaveCase& c : saveCases()) {
         SCOPED_TRACE(c.what);
