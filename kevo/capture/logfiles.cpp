@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <memory>
 
@@ -84,6 +85,16 @@ std::string rtfPathOf(const std::string& path) {
     const auto dot = path.find_last_of('.');
     if (dot == std::string::npos || dot < start) return path + ".rtf";
     return path.substr(0, dot) + ".rtf";
+}
+
+bool isLogSaveName(const std::string& fileName) {
+    std::string name = fileName;
+    const auto dot = name.find('.');
+    if (dot == std::string::npos) return false;
+    name.erase(dot + 1, name.find_first_not_of('~', dot + 1) - dot - 1);
+    std::string ext = name.substr(name.find_last_of('.') + 1);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext == "i2p" || ext == "rtf";
 }
 
 std::string withDefaultExtension(const std::string& path, const std::string& ext) {

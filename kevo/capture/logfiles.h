@@ -27,6 +27,11 @@ bool readBinaryLog(const std::string& path, CaptureStore& store);
 // by ".rtf", or ".rtf" appended when the file name has none.
 std::string rtfPathOf(const std::string& path);
 
+// True for a file name that a log save gives: a binary log (".i2p") or a rich-text copy
+// (".rtf"), or a backup of either (the "~" marks that backups put after the first "."),
+// extensions compared without regard to case. "I2CWatch.~~I2P" is one, "notes.~txt" not.
+bool isLogSaveName(const std::string& fileName);
+
 // The path with "." + ext appended when its file name has no extension.
 std::string withDefaultExtension(const std::string& path, const std::string& ext);
 

@@ -155,6 +155,7 @@ void TF_IIcCtrl::FormShow() {
     }
     // 6.-8. The current project.
     LoadProjectFile(startProject, *this);
+    CheckConfigFile(*this);  // said now, not at the first save that cannot keep the project
     DocFlags = DocStarting;
     ProjectSettings.DataDir = dataFolderOf(ProjectSettings.DataDir, ProjectDir);
 

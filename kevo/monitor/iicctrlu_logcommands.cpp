@@ -114,8 +114,11 @@ void TF_IIcCtrl::SaveProtokoll(std::string path) {
         if (!store) throw std::runtime_error("no store");
         const SaveOutcome saved =
             writeLogPair(names, *store, std::string_view(copy.constData(), std::size_t(copy.size())));
-        if (saved.result == SaveResult::CannotCreate && saved.failed == 0)
+        if (saved.result == SaveResult::CannotCreate && saved.failed == 0) {
+            // This box names the failure: no second, unknown one.
             dialogs::errorBoxCancel("Binäre Protokolldatei konnte nicht geöffnet werden");
+            return;
+        }
         if (saved.result != SaveResult::Ok) throw std::runtime_error("log not saved");
         lastSaveOk_ = true;
     } catch (...) {

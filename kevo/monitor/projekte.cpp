@@ -128,6 +128,7 @@ int emptyLogFolder(const std::string& projectDir, const std::string& name, const
     while (const dirent* e = ::readdir(d)) {
         const std::string file = e->d_name;
         if (file.empty() || file[0] == '.') continue;  // hidden, and "." and ".."
+        if (!isLogSaveName(file)) continue;            // the user's files, a project file
         const std::string path = base + file;
         struct stat st;
         if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;

@@ -14,10 +14,11 @@ extern const char* const ProjectExistsQuestion;
 // The one guard of every command that empties a folder. It empties projectDir + name + "/"
 // only when name is a plain project name, the folder is a real folder (not a symbolic link)
 // and no project file in projectDir other than `replaced` (the file name of the project being
-// replaced) keeps its logs there. Emptying deletes every plain file directly inside the
-// folder that a "*.*" search without special attributes would find: hidden files (names
-// beginning with "."), read-only files, sub-folders and links stay. Failures are ignored.
-// Returns the number of files deleted.
+// replaced) keeps its logs there. Emptying deletes only what the log saves wrote directly
+// inside the folder (isLogSaveName: logs, rich-text copies and their backups) and only plain,
+// writable, not hidden files; every other file (the user's own, a project file), hidden files
+// (names beginning with "."), read-only files, sub-folders and links stay, and so does the
+// folder. Failures are ignored. Returns the number of files deleted.
 int emptyLogFolder(const std::string& projectDir, const std::string& name, const std::string& replaced);
 
 // A name that stays directly inside the folder it is joined to: not empty, no leading "."

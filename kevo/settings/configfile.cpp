@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <string_view>
 #include <vector>
 
 #include "dialogseam.h"
@@ -323,9 +324,41 @@ bool hasRequiredKeys(const ini::IniFile& f) {
            f.valueExists("Analyzer", "Bustakt") && f.valueExists("Monitor", "Autosicherung");
 }
 
-bool saveFailed() {
-    dialogs::errorBoxCancel("Projektdatei konnte nicht geschrieben werden", "Fehler");
+const char* const kProjectNotWritten = "Projektdatei konnte nicht geschrieben werden";
+const char* const kConfigNotWritten = "Konfigurationsdatei konnte nicht geschrieben werden";
+
+bool saveFailed(const char* text) {
+    dialogs::errorBoxCancel(text, "Fehler");
     return false;
+}
+
+// A file that is there but cannot be read (no permission, no regular file, too large) is
+// neither read nor set aside: the user is told and the file stays as it is.
+void refuseUnreadable(const std::string& path, ProjectFileHost& host) {
+    dialogs::errorBoxCancel(path + " konnte nicht geöffnet werden.");
+    if (path == host.configPath()) host.configTroubleTold = true;
+    host.setProjectPath(std::string());
+}
+
+// Once per run: the configuration file will not keep the current project and the port.
+void configNotWritable(ProjectFileHost& host) {
+    if (host.configTroubleTold) return;
+    host.configTroubleTold = true;
+    saveFailed(kConfigNotWritten);
+}
+
+// Whether a save could write the configuration file: it may be replaced and its folder takes
+// a new file. (One that cannot be read, which is never replaced, was refused by its reader.)
+bool configWritable(const std::string& path) {
+    const std::string file = savedFileOf(path);
+    if (file.empty() || !mayReplace(file)) return false;
+    const std::string probe =
+        file.substr(0, file.rfind('/') + 1) + ".kevo-probe" + std::to_string(::getpid());
+    struct stat st;
+    if (::lstat(probe.c_str(), &st) == 0) return true;  // not ours to replace: assume it works
+    const bool ok = saveFile(probe, std::string_view()) == SaveResult::Ok;
+    ::unlink(probe.c_str());
+    return ok;
 }
 
 }  // namespace
@@ -357,10 +390,14 @@ void LoadProjectFile(const std::string& name, ProjectFileHost& host) {
             ::unlink(tilde.c_str());
         } else if (!isRegularFile(path)) {
             // A device or a pipe: no settings file, and nothing to set aside.
-            host.setProjectPath(std::string());
+            refuseUnreadable(path, host);
             return;
         }
         ini::IniFile f(path);
+        if (!f.readable()) {
+            refuseUnreadable(path, host);
+            return;
+        }
         if (!hasRequiredKeys(f)) {
             const std::string used = setAside(path, bang);
             if (!used.empty()) {
@@ -412,16 +449,28 @@ bool saveProject(const std::string& name, ProjectFileHost& host, bool fresh) {
     f.writeString("Version", "Analyzer", host.shortSerial());
     Writer writer{f};
     visitFields(ProjectSettings, writer);
-    if (path.empty() || !cfg.readable() || !f.readable()) return saveFailed();
 
-    // Both files in one save: the next start never names a project file that could not be
-    // written. The file saved gets its "~" backup; the configuration file only when it is
-    // that file.
+    // The file saved gets its "~" backup; the configuration file only when it is that file.
     const std::string cfgBytes = cfg.document().serialize();
-    std::vector<FileWrite> files = {{configPath, cfgBytes, own ? freeBackupName(configPath) : std::string()}};
-    const std::string projectBytes = own ? std::string() : project.document().serialize();
-    if (!own) files.push_back({path, projectBytes, freeBackupName(path)});
-    if (saveFiles(files).result != SaveResult::Ok) return saveFailed();
+    if (own) {
+        if (!cfg.readable() || saveFile(configPath, cfgBytes, freeBackupName(configPath)) != SaveResult::Ok)
+            return saveFailed(kConfigNotWritten);
+        return true;
+    }
+    if (!project.readable()) return saveFailed(kProjectNotWritten);
+    const std::string projectBytes = project.document().serialize();
+    const FileWrite projectFile{path, projectBytes, freeBackupName(path)};
+    // Both files in one save: the next start never names a project file that could not be
+    // written. The project file first, so that a save that fails for both names it.
+    if (cfg.readable()) {
+        const SaveOutcome saved = saveFiles({projectFile, {configPath, cfgBytes, std::string()}});
+        if (saved.result == SaveResult::Ok) return true;
+        if (saved.failed == 0) return saveFailed(kProjectNotWritten);
+    }
+    // A configuration file that cannot be written does not keep the project from being saved;
+    // the next start then opens the project the configuration file names.
+    configNotWritable(host);
+    if (saveFiles({projectFile}).result != SaveResult::Ok) return saveFailed(kProjectNotWritten);
     return true;
 }
 
@@ -433,4 +482,8 @@ bool SaveProjectFile(const std::string& name, ProjectFileHost& host) {
 
 bool SaveNewProjectFile(const std::string& name, ProjectFileHost& host) {
     return !name.empty() && saveProject(name, host, true);
+}
+
+void CheckConfigFile(ProjectFileHost& host) {
+    if (!configWritable(host.configPath())) configNotWritable(host);
 }

@@ -46,6 +46,10 @@ class ProjectFileHost {
     virtual void setProjectPath(const std::string& path) = 0;
     // Last four characters of the adapter's serial number, "----" when not identified.
     virtual std::string shortSerial() const = 0;
+
+    // Set once the user has been told that the configuration file cannot be read or written:
+    // project saves that cannot write it do not tell it again.
+    bool configTroubleTold = false;
 };
 
 // Written as [Version] PC into every project file.
@@ -53,13 +57,23 @@ extern const char* const ProjectFileVersion;  // "KEVO Projekt V1.0"
 
 // Reads name (empty: the configuration file) into ProjectSettings and the host's windows and
 // check marks; sets the host's project path to name, or to empty when nothing could be read.
+// A file that lacks a required key is set aside under its "!" name; one that is there but
+// cannot be read (no permission, no regular file, too large) stays as it is, and the error
+// box names it: the path followed by " konnte nicht geöffnet werden.".
 void LoadProjectFile(const std::string& name, ProjectFileHost& host);
 
 // Writes name (empty: the configuration file) and the configuration file in one save, with
-// what the windows that show the record hold typed (SettingsChange). On failure shows the
-// error box "Projektdatei konnte nicht geschrieben werden" and returns false; neither file
-// has then changed.
+// what the windows that show the record hold typed (SettingsChange). When the project file
+// cannot be written, shows the error box "Projektdatei konnte nicht geschrieben werden" and
+// returns false; neither file has then changed. When the configuration file cannot be
+// written, a project file is saved alone and the user is told once per run with
+// "Konfigurationsdatei konnte nicht geschrieben werden"; a save of the configuration file
+// itself (name empty) shows that box each time it fails and returns false.
 bool SaveProjectFile(const std::string& name, ProjectFileHost& host);
 // As SaveProjectFile for a named project, into a fresh file: nothing of a file it replaces
 // (which keeps its "~" backup) is kept.
 bool SaveNewProjectFile(const std::string& name, ProjectFileHost& host);
+
+// At start-up: tells the user once when the configuration file cannot be written (see
+// SaveProjectFile), so that a project and port chosen now would not be kept.
+void CheckConfigFile(ProjectFileHost& host);

@@ -185,4 +185,13 @@ TEST_F(SeamTest, OpenFindsATypedNameWithoutRegardToCaseOrDefaultExtension) {
     }
 }
 
+TEST_F(SeamTest, SaveAsksBeforeReplacingALinkThatNamesNothing) {
+    ASSERT_TRUE(QFile::link(dir + "/fehlt", dir + "/tot.i2p"));
+    const auto dlg = makeFileDialog(Request{Kind::SaveFile});
+    dlg->show();
+    dlg->selectFile(dir + "/tot.i2p");
+    QMetaObject::invokeMethod(dlg.get(), "accept");
+    EXPECT_TRUE(dlg->isVisible());  // asked, and not Yes: the dialog stays for another name
+}
+
 }  // namespace

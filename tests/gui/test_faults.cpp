@@ -332,9 +332,9 @@ TEST_F(FaultTest, ReadOnlyOrDeletedProjectFolder) {
     w->LogPath = folder + "x.I2P";
     ASSERT_TRUE(SaveProjectFile(w->ProjectPath, *w));
     const QByteArray project = readAll(w->ProjectPath);
-    // Every save of a new file fails; the first box says why, the log adds its copy's failure.
+    // Every save of a new file fails; one box says why.
     const std::map<std::string, std::vector<std::string>> boxes = {
-        {"log", {kLogNotCreated, kLogFailed}},
+        {"log", {kLogNotCreated}},
         {"memory image", {kImageNotCreated}},
         {"project", {kProjectFailed}},
     };
@@ -382,7 +382,7 @@ TEST_F(FaultTest, ReadOnlyOrDeletedProjectFolder) {
 TEST_F(FaultTest, LinksAndProtectedFilesAtTheTargetOrTheBackupName) {
     ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_NO_FATAL_FAILURE(fillEverything());
-    const std::map<std::string, std::vector<std::string>> refused = {{"log", {kLogNotCreated, kLogFailed}},
+    const std::map<std::string, std::vector<std::string>> refused = {{"log", {kLogNotCreated}},  // alone
                                                                      {"memory image", {kImageNotCreated}},
                                                                      {"project", {kProjectFailed}}};
     const std::string other = folder + "other.dat", otherBackup = folder + "other.~dat";

@@ -292,10 +292,9 @@ TEST_F(LogFilesTest, SavingIntoAFolderThatCannotBeWrittenReportsAndKeepsTheLogUn
     ProjectSettings.DataDir = dir + "fehlt/";  // the log folder does not exist
     w->miSave->trigger();
     const auto boxes = messages();
-    ASSERT_EQ(boxes.size(), 2u);
+    ASSERT_EQ(boxes.size(), 1u);  // the one box that names the failure
     EXPECT_EQ(boxes[0].text, "Binäre Protokolldatei konnte nicht geöffnet werden");
     EXPECT_EQ(boxes[0].buttons, unsigned(dialogs::mbCancel));
-    EXPECT_EQ(boxes[1].text, "Unbekannter Systemfehler!\nProtokolldateien konnten nicht gespeichert werden.");
     // Nothing was written, so the log still counts as unsaved.
     EXPECT_TRUE(w->DocFlags & DocLogModified);
     EXPECT_TRUE(w->miSave->isEnabled());

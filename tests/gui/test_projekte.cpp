@@ -105,6 +105,8 @@ TEST_F(ProjectsTest, ReplaceDeletesOnlyPlainFilesOfTheLogFolder) {
     writeFile(data + "beta.kvo", "[Version]\r\nPC=alt\r\n");
     for (const char* f : {"I2CWatch.i2p", "I2CWatch.rtf", ".hidden", "readonly.i2p", "sub/x.i2p"})
         writeFile(old + f, "x");
+    for (const char* f : {"OLD.I2P", "a.~~Rtf", "x.~b.i2p", "notes.txt", "notes.~txt", "copy.kvo", "i2p"})
+        writeFile(old + f, "x");
     writeFile(dir + "outside/keep", "x");
     ::chmod((old + "readonly.i2p").c_str(), 0444);
     ASSERT_EQ(::symlink((dir + "outside/keep").c_str(), (old + "link").c_str()), 0);
@@ -125,6 +127,8 @@ TEST_F(ProjectsTest, ReplaceDeletesOnlyPlainFilesOfTheLogFolder) {
     EXPECT_TRUE(readAll(data + "beta.kvo").startsWith("[Forms]"));  // a fresh file, nothing of the old
     EXPECT_FALSE(exists(old + "I2CWatch.i2p") || exists(old + "I2CWatch.rtf"));
     for (const char* f : {".hidden", "readonly.i2p", "sub/x.i2p", "link"}) EXPECT_TRUE(exists(old + f)) << f;
+    for (const char* f : {"OLD.I2P", "a.~~Rtf", "x.~b.i2p"}) EXPECT_FALSE(exists(old + f)) << f;
+    for (const char* f : {"notes.txt", "notes.~txt", "copy.kvo", "i2p"}) EXPECT_TRUE(exists(old + f)) << f;
     EXPECT_TRUE(exists(dir + "outside/keep"));
     EXPECT_EQ(ProjectSettings.DataDir, old);
 
@@ -145,6 +149,13 @@ TEST_F(ProjectsTest, ReplaceDeletesOnlyPlainFilesOfTheLogFolder) {
     ASSERT_EQ(::symlink((dir + "outside").c_str(), (data + "linked").c_str()), 0);
     for (const char* n : {"linked", "linked/"}) EXPECT_EQ(emptyLogFolder(data, n, "x.kvo"), 0) << n;
     EXPECT_TRUE(exists(dir + "outside/keep"));
+}
+
+TEST_F(ProjectsTest, AConfigurationThatCannotBeWrittenIsSaidAtStart) {
+    ::chmod(dir.c_str(), 0555);  // the program folder; its mode bits hold for root too
+    offlineStart();
+    ::chmod(dir.c_str(), 0755);
+    EXPECT_EQ(messages().size(), 1u);
 }
 
 TEST_F(ProjectsTest, EscOrAFailedLogSaveInTheQuestionsOfNewProjectActsAsCancel) {

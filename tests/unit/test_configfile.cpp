@@ -10,6 +10,7 @@
 #include <random>
 #include <tuple>
 
+#include "accessdenied.h"
 #include "configfile.h"
 #include "dialogseam.h"
 #include "inifile.h"
@@ -539,12 +540,19 @@ TEST_F(ConfigFile, SaveIntoAnImpossiblePlaceShowsTheErrorBox) {
     expectErrorBox();
     EXPECT_EQ(ini::GetPrivateProfileString("Projekt", "Datei", "", host.cfg), a);  // as before
 
-    // The configuration file cannot be written: the project file is not touched either.
     asked.clear();
-    host.cfg = file("plain") + "/kevo.cfg";
-    EXPECT_FALSE(SaveProjectFile(project("c.kvo"), host));
-    expectErrorBox();
-    EXPECT_FALSE(fs::exists(project("c.kvo")));
+    const std::size_t files = fileCount();
+    CheckConfigFile(host);
+    EXPECT_EQ(asked.size() + fileCount(), files);
+    ::chmod(host.cfg.c_str(), 0444);
+    CheckConfigFile(host);
+    host.configTroubleTold = false;  // as if it became protected after start-up
+    EXPECT_TRUE(SaveProjectFile(project("c.kvo"), host) && asked.size() == 2);
+    CheckConfigFile(host);
+    EXPECT_FALSE(SaveProjectFile("", host));
+    ASSERT_EQ(asked.size(), 3u);
+    for (const auto& r : asked) EXPECT_EQ(r.text, "Konfigurationsdatei konnte nicht geschrieben werden");
+    EXPECT_NE(readBytes(project("c.kvo")).find(ProjectFileVersion), std::string::npos);
 }
 
 TEST_F(ConfigFile, ReadOnlyProjectFolderOrFileShowsTheErrorBox) {
@@ -606,6 +614,22 @@ TEST_F(ConfigFile, UnreadableProjectIsNotOverwritten) {
     EXPECT_TRUE(fs::is_directory(fs::path(a) / "inhalt"));
 }
 
+TEST_F(ConfigFile, FilesThatCannotBeReadAreRefusedByNameAndKept) {
+    const std::string a = project("a.kvo"), big = project("big.kvo");
+    for (const std::string& p : {a, big, host.cfg}) writeBytes(p, kRequired);
+    fs::resize_file(big, ini::kMaxIniFileSize + 1);
+    for (const std::string& p : {a, big, host.cfg}) {
+        asked.clear();
+        kevosupport::DeviceAccessDenied denied(p, p == big ? 0644 : 0200);  // 0200: only root reads
+        LoadProjectFile(p == host.cfg ? std::string() : p, host);
+        CheckConfigFile(host);  // a configuration file refused is not told about again
+        EXPECT_EQ(SaveProjectFile(p == host.cfg ? project("c.kvo") : p, host), p == host.cfg);
+        denied.restore();
+        ASSERT_EQ(asked.size(), p == host.cfg ? 1u : 2u);
+        EXPECT_EQ(asked[0].text, p + " konnte nicht geöffnet werden.");
+    }
+}
+
 TEST_F(ConfigFile, DevicesAndPipesAreNeitherReadNorSetAsideNorRestoredFrom) {
     ProjectSettings.AttributeMode = 2;
     const TProjectSettings before = ProjectSettings;
@@ -625,6 +649,7 @@ TEST_F(ConfigFile, DevicesAndPipesAreNeitherReadNorSetAsideNorRestoredFrom) {
         EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(project(c.name))));
         EXPECT_TRUE(sameSettings(ProjectSettings, before));
     }
+    EXPECT_EQ(asked.size(), 2u);  // the two files named but not readable
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
     for (auto& e : fs::directory_iterator(root / "Data"))
         EXPECT_EQ(e.path().filename().string().find('!'), std::string::npos) << e.path();
