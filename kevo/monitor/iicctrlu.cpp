@@ -16,6 +16,7 @@
 #include <QStatusBar>
 #include <QTextDocument>
 #include <QToolBar>
+#include <QWindow>
 #include <memory>
 
 #include "capturestore.h"
@@ -230,14 +231,18 @@ void TF_IIcCtrl::FormResize() {
 
 void TF_IIcCtrl::FormCloseQuery(bool& CanClose) {
     CanClose = true;
-    if (!miAnlStop->isEnabled()) return;
-    const int answer = dialogs::messageDlgPos(
-        "I²C-Analyzer ist gestartet, Analyzer stoppen und Programm beenden?", dialogs::MsgType::Warning,
-        dialogs::mbYes | dialogs::mbCancel, boxX(), boxY(), dialogs::mrCancel);
-    if (answer == dialogs::mrYes) {
+    if (miAnlStop->isEnabled()) {
+        const int answer = dialogs::messageDlgPos(
+            "I²C-Analyzer ist gestartet, Analyzer stoppen und Programm beenden?", dialogs::MsgType::Warning,
+            dialogs::mbYes | dialogs::mbCancel, boxX(), boxY(), dialogs::mrCancel);
+        if (answer != dialogs::mrYes) {
+            CanClose = false;
+            return;
+        }
         if (CaptureThread) StopAnalyzer();  // it may have ended of an error meanwhile
-    } else
-        CanClose = false;
+    }
+    // A log not saved yet (the recording just stopped among them) is not lost without a word.
+    if (DocFlags & DocLogModified) CanClose = askSaveChanges(boxX(), boxY(), false);
 }
 
 void TF_IIcCtrl::FormClose() {
@@ -558,6 +563,25 @@ void TF_IIcCtrl::miInfoClick() {
 }
 // --- ProjectFileHost ---
 
+namespace {
+
+// Puts a window's outer frame (title bar and border) at left, top: the measure its place is
+// read and saved by. Until the window manager has framed the window (just shown, or hidden
+// after it was shown), a move alone would put the inner area there.
+void placeFrame(QWidget* w, int left, int top) {
+    w->move(left, top);
+    if (QWindow* h = w->windowHandle()) h->setFramePosition(QPoint(left, top));
+}
+
+// A resize keeps the frame at its place; by itself it would keep the inner area's.
+void resizePlaced(QWidget* w, int width, int height) {
+    const QPoint at = w->pos();
+    w->resize(width, height);
+    placeFrame(w, at.x(), at.y());
+}
+
+}  // namespace
+
 int TF_IIcCtrl::formLeft(Form f) const {
     if (f == MainForm) return x();
     QWidget* w = toolWindow(f);
@@ -590,32 +614,32 @@ bool TF_IIcCtrl::formVisible(Form f) const {
 
 void TF_IIcCtrl::setFormLeft(Form f, int left) {
     if (f == MainForm) {
-        move(left, y());
+        placeFrame(this, left, y());
         return;
     }
     if (QWidget* w = toolWindow(f))
-        w->move(left, w->y());
+        placeFrame(w, left, w->y());
     else
         toolPos_[f][0] = left;
 }
 
 void TF_IIcCtrl::setFormTop(Form f, int top) {
     if (f == MainForm) {
-        move(x(), top);
+        placeFrame(this, x(), top);
         return;
     }
     if (QWidget* w = toolWindow(f))
-        w->move(w->x(), top);
+        placeFrame(w, w->x(), top);
     else
         toolPos_[f][1] = top;
 }
 
 void TF_IIcCtrl::setFormWidth(Form f, int w) {
-    if (f == MainForm && w > 0) resize(w, height());
+    if (f == MainForm && w > 0) resizePlaced(this, w, height());
 }
 
 void TF_IIcCtrl::setFormHeight(Form f, int h) {
-    if (f == MainForm && h > 0) resize(width(), h);
+    if (f == MainForm && h > 0) resizePlaced(this, width(), h);
 }
 
 void TF_IIcCtrl::setToolChecked(Form f, bool checked) {

@@ -145,6 +145,10 @@ class TF_IIcCtrl : public QMainWindow, public ProjectFileHost {
     void printTrace(QPrinter& printer);
     // Whether the latest SaveProtokoll wrote the binary log.
     bool lastSaveOk() const { return lastSaveOk_; }
+    // The save question "Änderungen nicht gespeichert!  Dateien speichern?" at x, y (-1, -1:
+    // centred). Yes saves the modified log, and the modified project too where withProject;
+    // false when the caller must stop: Cancel, the box closed, or a save that failed.
+    bool askSaveChanges(int x, int y, bool withProject);
 
     // --- ProjectFileHost ---
     int formLeft(Form f) const override;

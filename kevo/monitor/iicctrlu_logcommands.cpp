@@ -21,17 +21,7 @@ const char* const kLogFilter = "I²C Protokoll|*.I2P";
 }  // namespace
 
 void TF_IIcCtrl::miNewClick() {
-    if (DocFlags & DocLogModified) {
-        const int answer = dialogs::messageDlgPos(
-            "Änderungen nicht gespeichert!  Dateien speichern?", dialogs::MsgType::Warning,
-            dialogs::mbYes | dialogs::mbNo | dialogs::mbCancel, -1, -1, dialogs::mrCancel);
-        if (answer == dialogs::mrYes) {
-            SaveProtokoll(LogPath);
-            if (!lastSaveOk_) return;  // the log stays: it could not be saved
-        } else if (answer != dialogs::mrNo) {
-            return;
-        }
-    }
+    if ((DocFlags & DocLogModified) && !askSaveChanges(-1, -1, false)) return;
     LogPath.clear();
     DocFlags &= ~DocLogBits;
     ClearProtokoll();

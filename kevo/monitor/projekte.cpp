@@ -47,24 +47,6 @@ void makeFolder(const std::string& dir) {
     (void)::mkdir(dir.c_str(), 0777);  // it may exist already: that is fine
 }
 
-// The save question of new and open. Yes saves the modified log and project; false when the
-// command must end: Cancel, or a save that failed (nothing is discarded unsaved then).
-bool askSaveChanges(TF_IIcCtrl& w) {
-    const int answer = dialogs::messageDlgPos(SaveChangesQuestion, dialogs::MsgType::Warning,
-                                              dialogs::mbYes | dialogs::mbNo | dialogs::mbCancel, w.boxX(),
-                                              w.boxY(), dialogs::mrCancel);
-    if (answer == dialogs::mrNo) return true;
-    if (answer != dialogs::mrYes) return false;
-    if (w.DocFlags & DocLogModified) {
-        w.SaveProtokoll(w.LogPath);
-        if (!w.lastSaveOk()) return false;
-    }
-    if (w.DocFlags & DocProjectModified) {
-        if (!SaveProjectFile(w.ProjectPath, w)) return false;
-    }
-    return true;
-}
-
 // A loaded project without a log folder saves its logs in the project directory.
 void defaultDataDir(const TF_IIcCtrl& w) {
     ProjectSettings.DataDir = dataFolderOf(ProjectSettings.DataDir, w.ProjectDir);
@@ -156,6 +138,23 @@ bool sameFile(const std::string& a, const std::string& b) {
 
 // --- Commands ---
 
+// Nothing is discarded unsaved: a save that failed ends the command as Cancel does.
+bool TF_IIcCtrl::askSaveChanges(int x, int y, bool withProject) {
+    const int answer =
+        dialogs::messageDlgPos(SaveChangesQuestion, dialogs::MsgType::Warning,
+                               dialogs::mbYes | dialogs::mbNo | dialogs::mbCancel, x, y, dialogs::mrCancel);
+    if (answer == dialogs::mrNo) return true;
+    if (answer != dialogs::mrYes) return false;
+    if (DocFlags & DocLogModified) {
+        SaveProtokoll(LogPath);
+        if (!lastSaveOk_) return false;
+    }
+    if (withProject && (DocFlags & DocProjectModified)) {
+        if (!SaveProjectFile(ProjectPath, *this)) return false;
+    }
+    return true;
+}
+
 void TF_IIcCtrl::miNewProjektClick() {
     // The tool windows take what is typed into the project it was typed for, before the save,
     // and show the new project's settings once the command is done.
@@ -163,7 +162,7 @@ void TF_IIcCtrl::miNewProjektClick() {
     std::string name;
     if (ProjectSettings.AutoSaveProject != 0 && SaveProjectFile(ProjectPath, *this))
         DocFlags &= ~DocProjectModified;
-    if ((DocFlags & (DocLogModified | DocProjectModified)) && !askSaveChanges(*this)) return;
+    if ((DocFlags & (DocLogModified | DocProjectModified)) && !askSaveChanges(boxX(), boxY(), true)) return;
 
     // Every new project starts from the default project with an empty log.
     DocFlags = 0;
@@ -219,7 +218,7 @@ void TF_IIcCtrl::miOpenProjClick() {
     // saving: its changes are lost only when the user says so.
     if (ProjectSettings.AutoSaveProject != 0 && SaveProjectFile(ProjectPath, *this))
         DocFlags &= ~DocProjectModified;
-    if ((DocFlags & DocProjectModified) && !askSaveChanges(*this)) return;
+    if ((DocFlags & DocProjectModified) && !askSaveChanges(boxX(), boxY(), true)) return;
     DocFlags = 0;
     dialogs::Request r;
     r.kind = dialogs::Kind::OpenFile;

@@ -135,7 +135,9 @@ TEST_F(LogFilesTest, NewAsksAboutAnUnsavedLog) {
     EXPECT_EQ(captureStore()->BytesUsed.load(), int(sample().size()));
 
     answers = {{dialogs::mrYes, {}}};
+    w->DocFlags |= DocProjectModified;
     w->miNew->trigger();
+    EXPECT_FALSE(QFileInfo::exists(q(dir + "kevo.cfg")));  // the log alone is saved
     EXPECT_EQ(readAll(dataDir() + "I2CWatch.i2p"), bytes(sample()));
     EXPECT_EQ(captureStore()->BytesUsed.load(), 0);
     EXPECT_EQ(traceText(), "");

@@ -452,8 +452,14 @@ TEST_F(MainWindowTest, CloseDuringRecordingAsksAndCancelKeepsItRunning) {
     const int before = captureStore()->BytesUsed.load();
     EXPECT_TRUE(waitFor([&] { return captureStore()->BytesUsed.load() > before; }));  // still recording
 
+    // Yes stops it; the log left unsaved is asked about: Cancel, or a save that fails, keeps the program.
+    answers = {{dialogs::mrYes, {}}, {dialogs::mrCancel, {}}};
+    EXPECT_FALSE(w->close());
+    ProjectSettings.DataDir = dir + "fehlt/";  // the log folder is gone
     answers = {{dialogs::mrYes, {}}};
-    EXPECT_TRUE(w->close());
+    w->miBeenden->trigger();
+    answers = {{dialogs::mrNo, {}}};
+    EXPECT_TRUE(w->isVisible() && w->close());
     EXPECT_EQ(w->CaptureThread, nullptr);
     EXPECT_EQ(captureStore(), nullptr);  // the buffer went after the thread
     EXPECT_EQ(LinkOpenCount, 0);
@@ -560,6 +566,35 @@ TEST_F(MainWindowTest, ToolWindowPositionsAndCheckMarksGoThroughTheProjectFile) 
     EXPECT_FALSE(w->miBusTool->isChecked());
     EXPECT_EQ(w->formLeft(ProjectFileHost::BusForm), 25);  // no window yet: the default
     w->setToolWindow(ProjectFileHost::ScanForm, nullptr);
+}
+
+// On an X server of its own, whose window manager frames each window some time after it is shown.
+using WindowPlacesOnX = MainWindowTest;
+
+TEST_F(WindowPlacesOnX, EachWindowStartsAtItsStoredPlaceAndIsSavedSo) {
+    if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X server";
+    ASSERT_NO_FATAL_FAILURE(startSim());
+    const std::string ini =
+        "[Forms]\nXPos=40\nYPos=40\nWidth=700\nHeight=450\nScan-XPos=800\nScan-YPos=30\nScan-Visible=1\n"
+        "Bus-XPos=800\nBus-YPos=560\nBus-Visible=1\nMemory-XPos=900\nMemory-YPos=90\nMemory-Visible=1\n"
+        "[Config]\nDatenverzeichnis=\n[Probe]\nLogikpegel=\nMaster=1\n[Analyzer]\nBustakt=\n[Monitor]\n"
+        "Autosicherung=\n";
+    writeConfig("COM1", kLinkedBaud, ini);
+    const QByteArray forms = QByteArray::fromStdString(ini.substr(0, ini.find("[C")));
+    const QPoint at[] = {{40, 40}, {800, 30}, {800, 560}, {900, 90}};
+    for (int run = 0; run < 2; ++run) {  // a start, a close, and a start again
+        create();
+        QWidget* win[4] = {w};
+        for (int f = 1; f < 4; ++f)
+            w->setToolWindow(ProjectFileHost::Form(f), win[f] = new QWidget(w, Qt::Window));
+        ASSERT_NO_FATAL_FAILURE(showWindow());
+        for (int f = 0; f < 4; ++f)  // framed, as the window system has it
+            EXPECT_TRUE(waitFor([h = win[f]->windowHandle(), p = at[f]] {
+                return !h->frameMargins().isNull() && h->framePosition() == p;
+            })) << f;
+        EXPECT_TRUE(w->close() && readAll(dir + "kevo.cfg").contains(forms));
+        delete std::exchange(w, nullptr);
+    }
 }
 
 TEST_F(MainWindowTest, PrintingWritesThePdfTheUserChose) {

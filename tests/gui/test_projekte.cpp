@@ -234,12 +234,13 @@ TEST_F(ProjectsTest, OpenAsksOnlyForTheProjectAndClearsTheFlagsEvenOnCancel) {
     EXPECT_EQ(ProjectSettings.MasterClockHz, 400000);
     EXPECT_TRUE(waitFor([&] { return panel(4) == " Projekt: *[one.kvo]" && w->miSaveProj->isEnabled(); }));
 
-    // Automatic saving that fails asks about the changes; Cancel keeps the project.
+    // Automatic saving that fails asks about the changes; Yes, whose save fails too, keeps the project.
     ProjectSettings.AutoSaveProject = 1;
     w->ProjectPath = dir + "gone/one.kvo";
     asked.clear();
+    answers = {{mrCancel, {}}, {mrYes, {}}};
     w->miOpenProj->trigger();
-    ASSERT_EQ(asked.size(), 2u);
+    ASSERT_EQ(asked.size(), 3u);
     EXPECT_EQ(asked[1].text, SaveChangesQuestion);
     EXPECT_TRUE(w->DocFlags & DocProjectModified);
 
