@@ -156,7 +156,8 @@ void TF_ScanTool::fillToList() {
 }
 
 void TF_ScanTool::settingsEntered() {
-    if (!isVisible()) return;
+    if (!isVisible() || leftRange_ == std::make_pair(ProjectSettings.ScanFrom, ProjectSettings.ScanTo))
+        return;
     fillFromList();
     fillToList();
 }

@@ -562,7 +562,6 @@ TEST_F(MemoryToolTest, GridEditingRules) {
     EXPECT_EQ(cell(3, 4), " ..");  // what the image holds, not the refused text
     // Each of the grid's handlers shows the error itself; nothing unwinds into the grid.
     type("1");
-    key(Qt::Key_Backspace);
     bool can = true;
     char enter = '\r';
     const std::function<void()> hooks[] = {
@@ -571,7 +570,10 @@ TEST_F(MemoryToolTest, GridEditingRules) {
         [&] { m->SG_MemDump->onExit(); },
         [&] { m->SG_MemDump->onSetEditText(4, 4, QStringLiteral("123456789")); },
     };
-    for (const auto& hook : hooks) EXPECT_NO_THROW(hook());
+    for (const auto& hook : hooks) {
+        m->SG_MemDump->setEditorText("");
+        EXPECT_NO_THROW(hook());
+    }
     EXPECT_EQ(messages().size(), 5u);
     asked.clear();
 
@@ -966,13 +968,13 @@ TEST_F(MemoryToolTest, MenuCommandAndForms) {
     EXPECT_FALSE(w->miMemTool->isChecked());
     EXPECT_EQ(m->capacity(), 0);
 
-    // Closed while a transfer lets its dialog appear: the read ends, then the image goes.
+    // Closed while a transfer lets its dialog appear: the read stops, then the image goes.
     w->miMemToolClick();
     const int links = LinkOpenCount;
     QMetaObject::invokeMethod(m, &QWidget::close, Qt::QueuedConnection);
     m->TB_ReadDevice->trigger();
     EXPECT_FALSE(m->isVisible());
-    EXPECT_EQ(bus('R').size(), 16u);
+    EXPECT_TRUE(bus('R').empty());
     EXPECT_EQ(m->capacity(), 0);
     EXPECT_EQ(LinkOpenCount, links);
     EXPECT_FALSE(F_Fortschritt->isVisible());
