@@ -551,17 +551,20 @@ TEST_F(MemoryToolTest, GridEditingRules) {
     }
     EXPECT_TRUE(messages().empty());
 
-    // A cell emptied and left by a click: the conversion error's box, and the click still moves.
+    // A refused text left by a click: the box names it as typed, and the click still moves.
     at(3, 4);
-    type("1");
-    key(Qt::Key_Backspace);
+    type("ZZ");
     click(4, 4);
-    EXPECT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages().at(0).text, "'ZZ' ist kein gültiger ganzzahliger Wert");
     EXPECT_EQ(m->SG_MemDump->Col(), 4);
     EXPECT_EQ(m->MemState[0x32], MemNeverRead);
     EXPECT_EQ(cell(3, 4), " ..");  // what the image holds, not the refused text
+    type("Z");
+    key(Qt::Key_Return);
+    EXPECT_EQ(cell(4, 4), " ..");
     // Each of the grid's handlers shows the error itself; nothing unwinds into the grid.
     type("1");
+    key(Qt::Key_Backspace);
     bool can = true;
     char enter = '\r';
     const std::function<void()> hooks[] = {
@@ -570,11 +573,8 @@ TEST_F(MemoryToolTest, GridEditingRules) {
         [&] { m->SG_MemDump->onExit(); },
         [&] { m->SG_MemDump->onSetEditText(4, 4, QStringLiteral("123456789")); },
     };
-    for (const auto& hook : hooks) {
-        m->SG_MemDump->setEditorText("");
-        EXPECT_NO_THROW(hook());
-    }
-    EXPECT_EQ(messages().size(), 5u);
+    for (const auto& hook : hooks) EXPECT_NO_THROW(hook());
+    EXPECT_EQ(messages().size(), 4u);
     asked.clear();
 
     // A paste beyond 32 bits into a never-read cell: the error box, the cell's own text back.
@@ -855,6 +855,15 @@ TEST_F(MemoryToolTest, SettingsChangedWhileOpen) {
     EXPECT_EQ(cell(1, 1), " 16");
     at(2, 1);
     type("20");  // still in the editor when the settings change
+    // Changes of nothing a cell sends leave it typed and send nothing, by every door.
+    answerSettings(false);
+    w->miSetupClick();
+    answerSettings(true, [] { F_Einstellungen->WorkingSettings.MemWritePage = 16; });
+    w->miSetupClick();
+    w->miSaveProjClick();
+    w->miOpenProjClick();  // its file dialog cancelled
+    EXPECT_EQ(s8(m->SG_MemDump->EditorText()) + s8(m->panelText(2)), "20 Pagegröße: 16 Byte");
+    EXPECT_EQ(bus('W').size(), 1u);
     // Hexadecimal, another device, twice the size: the open monitor shows it at once.
     answerSettings(true, [] {
         TWorkingSettings& ws = F_Einstellungen->WorkingSettings;
@@ -863,14 +872,14 @@ TEST_F(MemoryToolTest, SettingsChangedWhileOpen) {
         F_Einstellungen->CB_MemBytes->setEditText("512");
     });
     w->miSetupClick();
-    ASSERT_EQ(settingsRuns, 1);
+    ASSERT_EQ(settingsRuns, 3);
     // The typed byte went to the device and in the base it was typed for.
     EXPECT_EQ(bus('W').back(), ",W1,A0S01,14");
     EXPECT_EQ(cell(16, 0), "  F");
     EXPECT_EQ(cell(0, 2), "   10");
     EXPECT_EQ(s8(m->panelText(0)), " Bausteinadresse: 0xA2");
     EXPECT_EQ(s8(m->panelText(1)), " Speicher: 512 Byte");
-    EXPECT_EQ(s8(m->panelText(2)), " Pagegröße: 8 Byte");
+    EXPECT_EQ(s8(m->panelText(2)), " Pagegröße: 16 Byte");
     EXPECT_EQ(s8(m->panelText(3)), " Darstellung: Hexadezimal");
     ASSERT_EQ(m->capacity(), 512);  // nothing of the image was read from the new device
     EXPECT_EQ(m->MemState, std::vector<uint8_t>(512, MemNeverRead));
@@ -896,7 +905,7 @@ TEST_F(MemoryToolTest, SettingsChangedWhileOpen) {
     at(1, 2);
     type("55");
     m->TB_WriteDevice->trigger();
-    EXPECT_EQ(bus('W').back(), ",W8,A2S10,55,FF,FF,FF,FF,FF,FF,FF");
+    EXPECT_EQ(bus('W').back(), ",W10,A2S10,55,FF,FF,FF,FF,FF,FF,FF,FF,FF,FF,FF,FF,FF,FF,FF");
     EXPECT_TRUE(messages().empty());
 }
 
@@ -940,6 +949,27 @@ TEST_F(MemoryToolTest, ProjectOpenedOrCreatedWhileOpen) {
             m->TB_WriteDevice->trigger();
             EXPECT_EQ(bus('W').back(), ",W8,A4S30,55,FF,FF,FF,FF,FF,FF,FF");
         }
+}
+
+// A device changed and the monitor hidden beneath a read's box or a write's progress dialog: the
+// read stops, the write goes on, each on its own device; the tool's buttons wait beneath the box.
+TEST_F(MemoryToolTest, TransferStaysOnItsDevice) {
+    ASSERT_NO_FATAL_FAILURE(start(256));
+    sim->addDevice(0xA8, {rafusim::DeviceKind::Eeprom, 256, 8, 1, 0xFF});
+    auto away = [this] { m->hide(), m->TB_WrDevOnline->trigger(), ProjectSettings.MemDevAddr = 0xA8; };
+    sim->failNextBus("02", 1);
+    dialogs::setResponder(
+        [&](const dialogs::Request&) { return away(), m->TB_WriteDevice->trigger(), dialogs::Response{}; });
+    m->TB_ReadDevice->trigger();
+    EXPECT_EQ(sim->busLog(), std::vector<std::string>{",R10,A0S00"});
+    ProjectSettings.MemDevAddr = 0xA0;
+    ASSERT_NO_FATAL_FAILURE(reshow(256));
+    m->TB_WriteAll->setChecked(true);
+    QMetaObject::invokeMethod(m, away, Qt::QueuedConnection);
+    m->TB_WriteDevice->trigger();
+    EXPECT_EQ(bus('W').size(), 32u);
+    EXPECT_EQ(bus('W').back(), ",W8,A0SF8,FF,FF,FF,FF,FF,FF,FF,FF");
+    EXPECT_FALSE(m->TB_WrDevOnline->isChecked());
 }
 
 // The sub-address width alone is another device: nothing read stays marked as read.
