@@ -170,7 +170,6 @@ void TF_ScanTool::takeShownLists() {
     };
     TProjectSettings& s = ProjectSettings;
     const std::int32_t from = shown(CB_vonAdresse, s.ScanFrom), to = shown(CB_bisAdresse, s.ScanTo);
-    if (from == s.ScanFrom && to == s.ScanTo) return;
     s.ScanFrom = from;
     s.ScanTo = std::max(from, to);
     fillFromList();

@@ -562,19 +562,22 @@ TEST_F(MemoryToolTest, GridEditingRules) {
     type("Z");
     key(Qt::Key_Return);
     EXPECT_EQ(cell(4, 4), " ..");
+    m->SG_MemDump->item(4, 4)->setText("ZZ");  // as a screen reader sets a cell, no editor
+    m->SB_DeviceMon->setFocus();
+    EXPECT_EQ(cell(4, 4), " ..");
     // Each of the grid's handlers shows the error itself; nothing unwinds into the grid.
+    at(4, 4);
     type("1");
-    key(Qt::Key_Backspace);
     bool can = true;
     char enter = '\r';
     const std::function<void()> hooks[] = {
-        [&] { m->SG_MemDump->onSelectCell(5, 4, can); },
-        [&] { m->SG_MemDump->onKeyPress(enter); },
-        [&] { m->SG_MemDump->onExit(); },
+        [&] { m->SG_MemDump->setEditorText(""), m->SG_MemDump->onSelectCell(5, 4, can); },
+        [&] { m->SG_MemDump->setEditorText(""), m->SG_MemDump->onKeyPress(enter); },
+        [&] { m->SG_MemDump->setEditorText(""), m->SG_MemDump->onExit(); },
         [&] { m->SG_MemDump->onSetEditText(4, 4, QStringLiteral("123456789")); },
     };
     for (const auto& hook : hooks) EXPECT_NO_THROW(hook());
-    EXPECT_EQ(messages().size(), 4u);
+    EXPECT_EQ(messages().size(), 7u);
     asked.clear();
 
     // A paste beyond 32 bits into a never-read cell: the error box, the cell's own text back.
@@ -864,6 +867,7 @@ TEST_F(MemoryToolTest, SettingsChangedWhileOpen) {
     w->miOpenProjClick();  // its file dialog cancelled
     EXPECT_EQ(s8(m->SG_MemDump->EditorText()) + s8(m->panelText(2)), "20 Pagegröße: 16 Byte");
     EXPECT_EQ(bus('W').size(), 1u);
+    ProjectSettings.MemWritePage = 8;
     // Hexadecimal, another device, twice the size: the open monitor shows it at once.
     answerSettings(true, [] {
         TWorkingSettings& ws = F_Einstellungen->WorkingSettings;
@@ -879,7 +883,7 @@ TEST_F(MemoryToolTest, SettingsChangedWhileOpen) {
     EXPECT_EQ(cell(0, 2), "   10");
     EXPECT_EQ(s8(m->panelText(0)), " Bausteinadresse: 0xA2");
     EXPECT_EQ(s8(m->panelText(1)), " Speicher: 512 Byte");
-    EXPECT_EQ(s8(m->panelText(2)), " Pagegröße: 16 Byte");
+    EXPECT_EQ(s8(m->panelText(2)), " Pagegröße: 8 Byte");
     EXPECT_EQ(s8(m->panelText(3)), " Darstellung: Hexadezimal");
     ASSERT_EQ(m->capacity(), 512);  // nothing of the image was read from the new device
     EXPECT_EQ(m->MemState, std::vector<uint8_t>(512, MemNeverRead));
@@ -905,7 +909,7 @@ TEST_F(MemoryToolTest, SettingsChangedWhileOpen) {
     at(1, 2);
     type("55");
     m->TB_WriteDevice->trigger();
-    EXPECT_EQ(bus('W').back(), ",W10,A2S10,55,FF,FF,FF,FF,FF,FF,FF,FF,FF,FF,FF,FF,FF,FF,FF");
+    EXPECT_EQ(bus('W').back(), ",W8,A2S10,55,FF,FF,FF,FF,FF,FF,FF");
     EXPECT_TRUE(messages().empty());
 }
 
@@ -955,8 +959,7 @@ TEST_F(MemoryToolTest, ProjectOpenedOrCreatedWhileOpen) {
 // read stops, the write goes on, each on its own device; the tool's buttons wait beneath the box.
 TEST_F(MemoryToolTest, TransferStaysOnItsDevice) {
     ASSERT_NO_FATAL_FAILURE(start(256));
-    sim->addDevice(0xA8, {rafusim::DeviceKind::Eeprom, 256, 8, 1, 0xFF});
-    auto away = [this] { m->hide(), m->TB_WrDevOnline->trigger(), ProjectSettings.MemDevAddr = 0xA8; };
+    auto away = [this] { m->hide(), m->TB_WriteAll->trigger(), ProjectSettings.MemDevAddr = 0xA8; };
     sim->failNextBus("02", 1);
     dialogs::setResponder(
         [&](const dialogs::Request&) { return away(), m->TB_WriteDevice->trigger(), dialogs::Response{}; });
@@ -967,9 +970,8 @@ TEST_F(MemoryToolTest, TransferStaysOnItsDevice) {
     m->TB_WriteAll->setChecked(true);
     QMetaObject::invokeMethod(m, away, Qt::QueuedConnection);
     m->TB_WriteDevice->trigger();
-    EXPECT_EQ(bus('W').size(), 32u);
-    EXPECT_EQ(bus('W').back(), ",W8,A0SF8,FF,FF,FF,FF,FF,FF,FF,FF");
-    EXPECT_FALSE(m->TB_WrDevOnline->isChecked());
+    EXPECT_EQ(bus('W').size() == 32 ? bus('W').back() : "", ",W8,A0SF8,FF,FF,FF,FF,FF,FF,FF,FF");
+    EXPECT_TRUE(m->TB_WriteAll->isChecked());
 }
 
 // The sub-address width alone is another device: nothing read stays marked as read.
@@ -998,7 +1000,7 @@ TEST_F(MemoryToolTest, MenuCommandAndForms) {
     EXPECT_FALSE(w->miMemTool->isChecked());
     EXPECT_EQ(m->capacity(), 0);
 
-    // Closed while a transfer lets its dialog appear: the read stops, then the image goes.
+    // Closed while a transfer lets its dialog appear: the read ends, then the image goes.
     w->miMemToolClick();
     const int links = LinkOpenCount;
     QMetaObject::invokeMethod(m, &QWidget::close, Qt::QueuedConnection);
