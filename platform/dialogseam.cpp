@@ -145,7 +145,19 @@ bool hasResponder() {
     return static_cast<bool>(responderSlot());
 }
 
+namespace {
+int openRequests = 0;
+}  // namespace
+
+bool requestOpen() {
+    return openRequests > 0;
+}
+
 Response ask(const Request& request) {
+    struct Open {
+        Open() { ++openRequests; }
+        ~Open() { --openRequests; }
+    } const open;
     if (!responderSlot()) return showReal(request);
     // A scripted Esc: a box closes with its escape result and ignores Esc when it has none (the
     // responder is asked again, as the box would still stand); any other dialog is cancelled.

@@ -91,6 +91,9 @@ void setResponder(Responder responder);
 bool hasResponder();
 // Sends a request through the responder, or shows the real dialog.
 Response ask(const Request& request);
+// Whether a request is being answered (a box or dialog of the seam is open, or a responder is
+// answering one): the program's other windows run no command meanwhile.
+bool requestOpen();
 
 // MessageDlgPos: a box with the standard German captions at (x, y); -1/-1 centres it. Esc and
 // the close button give escapeResult; mrNone: defaultEscapeResult(buttons).

@@ -267,6 +267,9 @@ enum CommandNeed : unsigned {
     LogModified = 8,       // the log has unsaved changes
     ProjectModified = 16,  // the project has unsaved changes
     Tools = 32,            // the tools are available: the probes are bus master
+    // No modal window of the program is open. Every command needs it to run, exit and info
+    // included; the items and buttons keep their enabling beneath the modal window.
+    NoModal = 64,
 };
 
 // Which state each command needs: to run at all (the handlers refuse it otherwise, by
@@ -300,6 +303,14 @@ const CommandRule kCommandRules[] = {
     {&W::miMemTool, &W::TB_MemTool, Tools, 0},
 };
 
+// Whether command may run in states.
+bool runsIn(const TF_IIcCtrl& w, const QAction* command, unsigned states) {
+    if (!(states & NoModal)) return false;
+    for (const CommandRule& r : kCommandRules)
+        if (w.*r.item == command || (r.button && w.*r.button == command)) return (states & r.runs) == r.runs;
+    return true;  // exit and info run in every other state
+}
+
 }  // namespace
 
 unsigned TF_IIcCtrl::commandStates() const {
@@ -309,14 +320,12 @@ unsigned TF_IIcCtrl::commandStates() const {
     if (DocFlags & DocLogModified) s |= LogModified;
     if (DocFlags & DocProjectModified) s |= ProjectModified;
     if (toolsAvailable_) s |= Tools;
+    if (!modalWindowOpen()) s |= NoModal;
     return s;
 }
 
 bool TF_IIcCtrl::commandAllowed(const QAction* command) const {
-    for (const CommandRule& r : kCommandRules)
-        if (this->*r.item == command || (r.button && this->*r.button == command))
-            return (commandStates() & r.runs) == r.runs;
-    return true;  // exit and info run in every state
+    return runsIn(*this, command, commandStates());
 }
 
 void TF_IIcCtrl::runCommand(const QAction* command, void (TF_IIcCtrl::*handler)()) {
@@ -328,7 +337,7 @@ void TF_IIcCtrl::UpdateFileCommands() {
 }
 
 void TF_IIcCtrl::enableCommands(unsigned among) {
-    const unsigned states = commandStates();
+    const unsigned states = commandStates() | NoModal;
     for (const CommandRule& r : kCommandRules) {
         if (!(r.runs & among)) continue;
         const unsigned needs = r.runs | r.shown;
@@ -360,7 +369,7 @@ void TF_IIcCtrl::UpdateStatus() {
         statusTexts(ProjectSettings, DeviceInfo, OfflineMode, DocFlags, {ProjectDir, ProjectPath, LogPath});
     for (int i = 0; i < 5; ++i) SBarPanels[i]->setText(q(t.panels[i]));
     // A modified project enables its Save where it may run; this never disables it.
-    if ((DocFlags & DocProjectModified) && commandAllowed(miSaveProj)) {
+    if ((DocFlags & DocProjectModified) && runsIn(*this, miSaveProj, commandStates() | NoModal)) {
         miSaveProj->setEnabled(true);
         TB_SaveProj->setEnabled(true);
     }

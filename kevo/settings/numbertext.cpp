@@ -25,10 +25,6 @@ int hexValue(char ch) {
     return -1;
 }
 
-[[noreturn]] void conversionError(const std::string& text) {
-    throw EConvertError("'" + text + "' ist kein gültiger ganzzahliger Wert");
-}
-
 bool convert(const std::string& text, std::int32_t& value) {
     std::size_t i = 0;
     while (i < text.size() && text[i] == ' ') ++i;
@@ -69,9 +65,13 @@ bool moveToBackup(const std::string& path, const std::string& backup) {
 
 }  // namespace
 
+void RaiseConvertError(const std::string& text) {
+    throw EConvertError("'" + text + "' ist kein gültiger ganzzahliger Wert");
+}
+
 std::int32_t StrToInt(const std::string& text) {
     std::int32_t v;
-    if (!convert(text, v)) conversionError(text);
+    if (!convert(text, v)) RaiseConvertError(text);
     return v;
 }
 

@@ -21,6 +21,8 @@ class EConvertError : public std::runtime_error {
 // followed by hexadecimal digits. Throws EConvertError ("'<text>' ist kein gültiger
 // ganzzahliger Wert") when the text is not a number or its value does not fit into int32.
 std::int32_t StrToInt(const std::string& text);
+// Throws the conversion error that StrToInt throws for text.
+[[noreturn]] void RaiseConvertError(const std::string& text);
 // As StrToInt, but gives def instead of throwing.
 std::int32_t StrToIntDef(const std::string& text, std::int32_t def);
 

@@ -246,20 +246,21 @@ void TF_BusTool::FormShow() {
     loadSettings();
 }
 
-std::array<std::int32_t, 3> TF_BusTool::settingsDevice() {
+TF_BusTool::Sent TF_BusTool::settingsSent() {
     const TProjectSettings& s = ProjectSettings;
-    return {s.BusDevAddr, s.BusSubBytes, s.BusSubAddr};
+    return {{s.BusDevAddr, s.BusSubBytes, s.BusSubAddr}, s.BusDataBytes, s.BusSendData};
 }
 
 void TF_BusTool::settingsLeaving() {
-    if (!isVisible()) return;
-    guarded([this] { takeShownFields(); });
-    leftDevice_ = settingsDevice();
+    left_ = settingsSent();
 }
 
-// The bytes read stay while they still belong to the device and sub-address shown.
+// A change of what the tool sends shows the new settings; what was typed for the ones replaced
+// goes with them. Any other change leaves the fields as they are, typed text included. The
+// bytes read stay while they still belong to the device and sub-address shown.
 void TF_BusTool::settingsEntered() {
-    if (isVisible()) guarded([this] { loadSettings(settingsDevice() == leftDevice_); });
+    const Sent now = settingsSent();
+    if (isVisible() && !(now == left_)) guarded([&] { loadSettings(now.device == left_.device); });
 }
 
 void TF_BusTool::takeShownFields() {

@@ -79,13 +79,22 @@ class TF_BusTool : public QWidget, private SettingsFollower {
     void takeShownFields();
     // Every control from the settings; the receive fields are emptied unless keepReceived.
     void loadSettings(bool keepReceived = false);
-    // A change of the settings as a whole: what is typed goes into the settings it was typed
-    // for; then the open window shows the new ones.
+    // A change of the settings as a whole: the open window shows the new ones where they
+    // change what it sends.
     void settingsLeaving() override;
     void settingsEntered() override;
-    static std::array<std::int32_t, 3> settingsDevice();
-    // The device and sub-address the receive fields were read from, as the settings left them.
-    std::array<std::int32_t, 3> leftDevice_{};
+    // What the tool sends: device and sub-address (what the receive fields were read from),
+    // byte count and send bytes.
+    struct Sent {
+        std::array<std::int32_t, 3> device;
+        std::int32_t dataBytes;
+        std::array<std::uint8_t, 16> data;
+        bool operator==(const Sent& o) const {
+            return device == o.device && dataBytes == o.dataBytes && data == o.data;
+        }
+    };
+    static Sent settingsSent();
+    Sent left_{};  // as the settings left it
 };
 
 extern TF_BusTool* F_BusTool;

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "binzieldlg.h"
 #include "deviceinfo.h"
@@ -50,11 +51,14 @@ std::string folderOf(const std::string& path) {
 // One device transfer: the link reference taken by ComOpen and the progress dialog, both
 // given back when the transfer ends, whichever way (a conversion error in a reply included).
 // Events run while the dialog appears and while a message box is open: a close meanwhile
-// releases the image only once the transfer has ended, and an image renewed meanwhile (the
-// window shown again) ends the transfer before it touches the new one.
+// releases the image only once the transfer has ended, and an image renewed or changed
+// meanwhile (the window shown again, another device or size followed) ends the transfer after
+// the chunk it was at, before it touches the new one. A read also ends once its window is
+// hidden or closed: the image it fills is renewed or released anyway.
 class TF_MemoryTool::Transfer {
   public:
-    Transfer(TF_MemoryTool& tool, const char* caption, int from, int to) : tool_(tool), image_(tool.image_) {
+    Transfer(TF_MemoryTool& tool, const char* caption, int from, int to, bool whileShown)
+        : tool_(tool), image_(tool.image_), whileShown_(whileShown) {
         ++tool_.transfers_;
         progress_.emplace(caption, from, to);
     }
@@ -66,12 +70,13 @@ class TF_MemoryTool::Transfer {
     // Moves the bar to the chunk at p; false when the image is no longer the transfer's.
     bool at(int p) {
         progress_->position(p);
-        return tool_.image_ == image_;
+        return tool_.image_ == image_ && (!whileShown_ || tool_.isVisible());
     }
 
   private:
     TF_MemoryTool& tool_;
     const unsigned image_;
+    const bool whileShown_;
     std::optional<ProgressRun> progress_;
 };
 
@@ -134,9 +139,7 @@ void TF_MemoryTool::FormShow() {
     showSettings();
 }
 
-void TF_MemoryTool::settingsLeaving() {
-    if (isVisible()) guarded([this] { takeTypedCell(device_); });
-}
+void TF_MemoryTool::settingsLeaving() {}
 
 void TF_MemoryTool::settingsEntered() {
     guarded([this] { followSettings(); });
@@ -145,10 +148,12 @@ void TF_MemoryTool::settingsEntered() {
 void TF_MemoryTool::followSettings() {
     if (!isVisible()) return;  // the next show starts from the settings anyway
     const TProjectSettings& s = ProjectSettings;
-    const auto panels = memStatusTexts(s.MemDevAddr, s.MemBytes, s.MemType, s.MemWritePage, s.MemHex != 0);
-    bool same = (s.MemHex != 0) == hexShown() && s.MemBytes == capacity() && settingsDevice() == device_;
-    for (int i = 0; i < 4; ++i) same = same && s8(panelText(i)) == panels[i];
-    if (same) return;
+    // A change of nothing a cell sends (device, width, type, size, base) leaves a cell being
+    // typed in open with its text; only the panels follow (the write page).
+    if ((s.MemHex != 0) == hexShown() && s.MemBytes == capacity() && settingsDevice() == device_) {
+        showPanels();
+        return;
+    }
     // A cell being typed in was typed in the base shown so far, for the device shown so far:
     // it is committed for those first. A text that is no number gets its box, and the monitor
     // follows all the same.
@@ -177,8 +182,7 @@ void TF_MemoryTool::showSettings() {
     for (int r = 1; r <= 16; ++r)
         for (int c = 0; c <= 17; ++c) SG_MemDump->setCells(c, r, QString());
 
-    const auto panels = memStatusTexts(s.MemDevAddr, s.MemBytes, s.MemType, s.MemWritePage, hex);
-    for (int i = 0; i < 4; ++i) SB_SpToolPanels[i]->setText(q(panels[i]));
+    showPanels();
 
     // The bar reaches max - page, as a bar with a page size does. The top stays where it
     // was as far as the capacity allows.
@@ -194,6 +198,12 @@ void TF_MemoryTool::showSettings() {
     SB_DeviceMon->blockSignals(false);
     ShowMemoryPage();
     keepCurrentCellInside();
+}
+
+void TF_MemoryTool::showPanels() {
+    const TProjectSettings& s = ProjectSettings;
+    const auto panels = memStatusTexts(s.MemDevAddr, s.MemBytes, s.MemType, s.MemWritePage, hexShown());
+    for (int i = 0; i < 4; ++i) SB_SpToolPanels[i]->setText(q(panels[i]));
 }
 
 void TF_MemoryTool::keepCurrentCellInside() {
@@ -277,6 +287,8 @@ void TF_MemoryTool::SG_MemDumpSetEditText(int ACol, int ARow, const QString& Val
     }
     SG_MemDump->setEditorText(q(t));
     SG_MemDump->setEditorCaret(std::min(caret, static_cast<int>(t.size())));
+    // While the rule leaves nothing, what is typed adds up: a commit's box names it.
+    refusedText_ = t.empty() ? refusedText_ + s8(Value) : std::string();
 }
 
 void TF_MemoryTool::SG_MemDumpKeyPress(char& Key) {
@@ -289,6 +301,7 @@ void TF_MemoryTool::SG_MemDumpKeyPress(char& Key) {
             SG_MemDump->setEditorText(MemState[p] != MemNeverRead
                                           ? q(memFormat("%3.2", hexShown(), MemData[p]))
                                           : QStringLiteral(" .."));
+        refusedText_.clear();
         Key = '\r';  // the grid ends editing with that text; nothing is committed
     }
 }
@@ -318,7 +331,19 @@ void TF_MemoryTool::commitCell(const Device& device) {
     const int p = cellOffset(col, row);
     if (p < 0 || p >= capacity()) return;
     std::int32_t v = 0;
-    if (!memCellValue(s8(SG_MemDump->Cells(col, row)), hexShown(), v)) return;
+    const std::string text = s8(SG_MemDump->Cells(col, row));
+    const std::string refused = std::exchange(refusedText_, {});
+    try {
+        if (!memCellValue(text, hexShown(), v)) return;
+    } catch (const EConvertError&) {
+        // The cell shows the buffer again; the box names the text as typed, not with the
+        // prefix of the base.
+        const QString shown = q(memCellText(MemData[p], MemState[p], hexShown()));
+        SG_MemDump->setEditorText(shown);
+        SG_MemDump->setCells(col, row, shown);
+        const QString typed = q(text).trimmed();
+        RaiseConvertError(typed.isEmpty() ? refused : s8(typed));
+    }
     if (v != MemData[p]) MemState[p] |= MemChanged;
     MemData[p] = static_cast<std::uint8_t>(v);
     const std::uint8_t b = MemData[p];
@@ -382,19 +407,21 @@ void TF_MemoryTool::TB_WriteDeviceClick() {
     WriteMemoryRange(0, deviceBytes() - 1);
 }
 
+// A transfer works on the device of the image as it starts (address, width, type, size):
+// nothing that changes while its boxes are open sends it elsewhere.
 void TF_MemoryTool::ReadMemoryRange(int from, int to) {
-    const TProjectSettings& s = ProjectSettings;
-    const int chunk = memReadChunk(s.MemType);
+    const Device device = device_;
+    const int chunk = memReadChunk(device.type);
     from = std::max(from, 0);
     to = std::min(to, capacity() - 1);  // every index stays inside the buffers
     if (!ComOpen()) return;
-    Transfer transfer(*this, "I²C-Baustein auslesen", from, to);
+    Transfer transfer(*this, "I²C-Baustein auslesen", from, to, true);
     if (!SendAnalyzerSetup()) return;
     for (int p = from; p <= to;) {
         if (!transfer.at(p)) return;
         const int n = std::min(chunk, to + 1 - p);
         const std::string reply =
-            ComQuery(memReadTelegram(n, memAddressPart(s.MemDevAddr, s.MemTwoSubBytes != 0, p)));
+            ComQuery(memReadTelegram(n, memAddressPart(device.addr, device.twoSubBytes, p)));
         const int status = memReplyStatus(reply, 'r');
         if (status == MemNoEcho) {
             deviceMessage(kLinkFailed);
@@ -410,22 +437,25 @@ void TF_MemoryTool::ReadMemoryRange(int from, int to) {
     }
 }
 
+// A write goes on when its window is hidden or closed: the device ends up holding the whole
+// image, not part of it.
 void TF_MemoryTool::WriteMemoryRange(int from, int to) {
-    const TProjectSettings& s = ProjectSettings;
-    const int chunk = memWriteChunk(s.MemType, s.MemWritePage);
+    const Device device = device_;
+    const int chunk = memWriteChunk(device.type, ProjectSettings.MemWritePage);
+    const bool all = TB_WriteAll->isChecked();
     from = std::max(from, 0);
     to = std::min(to, capacity() - 1);
     if (!ComOpen()) return;
-    Transfer transfer(*this, "Daten in I²C Baustein schreiben", from, to);
+    Transfer transfer(*this, "Daten in I²C Baustein schreiben", from, to, false);
     if (!SendAnalyzerSetup()) return;
     for (int p = from; p <= to;) {
         if (!transfer.at(p)) return;
         const int n = std::min(chunk, to + 1 - p);
-        bool send = TB_WriteAll->isChecked();
+        bool send = all;
         for (int i = 0; i < n && !send; ++i) send = MemState[p + i] & MemChanged;
         if (send) {
             const std::string reply = ComQuery(
-                memWriteTelegram(memAddressPart(s.MemDevAddr, s.MemTwoSubBytes != 0, p), &MemData[p], n));
+                memWriteTelegram(memAddressPart(device.addr, device.twoSubBytes, p), &MemData[p], n));
             const int status = memReplyStatus(reply, 'w');
             if (status != 0) {
                 deviceMessage(status == MemNoEcho ? kLinkFailed : status == 1 ? kNoAck : kWriteFailed);

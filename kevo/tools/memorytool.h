@@ -110,10 +110,12 @@ class TF_MemoryTool : public QWidget, private SettingsFollower {
     // The settings as the monitor shows them: number base, header, status panels, scroll bar
     // for the capacity, the page at the current top (kept as far as the capacity allows).
     void showSettings();
+    void showPanels();
     // After a change of the settings: shows what changed, keeping the image and its marks.
     void followSettings();
-    // Before a change of the settings (the dialog, a project loaded) the cell being typed in is
-    // committed for the device shown; after it the monitor follows.
+    // After a change of the settings (the dialog, a project loaded) that alters what a cell
+    // sends, the cell being typed in is committed for the device shown so far, then the monitor
+    // follows; any other change leaves it open with its text.
     void settingsLeaving() override;
     void settingsEntered() override;
     // A current cell past the capacity (the window shown smaller, the last page scrolled to)
@@ -122,7 +124,8 @@ class TF_MemoryTool : public QWidget, private SettingsFollower {
     // Back to the first page (the scroll bar's change handler redraws) and online mode off.
     void firstPageOnlineOff();
     bool shown_ = false;
-    Device device_;  // the device of the settings that the window shows
+    Device device_;            // the device of the settings that the window shows
+    std::string refusedText_;  // typed into the editor and refused by the typing rule
 
     class Transfer;
     int transfers_ = 0;                  // device transfers running (their dialog lets events in)

@@ -11,6 +11,7 @@
 #include <QShowEvent>
 #include <QToolBar>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -156,17 +157,23 @@ void TF_ScanTool::fillToList() {
 }
 
 void TF_ScanTool::settingsEntered() {
-    if (!isVisible()) return;
+    if (!isVisible() || leftRange_ == std::make_pair(ProjectSettings.ScanFrom, ProjectSettings.ScanTo))
+        return;
     fillFromList();
     fillToList();
 }
 
 void TF_ScanTool::takeShownLists() {
-    const auto differs = [](QComboBox* list, std::int32_t stored) {
-        return list->currentIndex() >= 0 && ParseNumberText(s8(list->currentText())) != stored;
+    // Both entries are read before either is taken: taking one refills the other list.
+    const auto shown = [](QComboBox* list, std::int32_t stored) {
+        return list->currentIndex() >= 0 ? ParseNumberText(s8(list->currentText())) : stored;
     };
-    if (differs(CB_vonAdresse, ProjectSettings.ScanFrom)) CB_vonAdresseChange();
-    if (differs(CB_bisAdresse, ProjectSettings.ScanTo)) CB_bisAdresseChange();
+    TProjectSettings& s = ProjectSettings;
+    const std::int32_t from = shown(CB_vonAdresse, s.ScanFrom), to = shown(CB_bisAdresse, s.ScanTo);
+    s.ScanFrom = from;
+    s.ScanTo = std::max(from, to);
+    fillFromList();
+    fillToList();
 }
 
 void TF_ScanTool::CB_MClkChange() {

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <utility>
 
 #include "projectsettings.h"
 
@@ -59,9 +60,11 @@ class TF_ScanTool : public QWidget, private SettingsFollower {
     void fillToList();
     // The range each address list shows, however its entry was set, is the range scanned.
     void takeShownLists();
-    // The lists take a range as it changes as a whole (a project loaded); nothing is typed here.
-    void settingsLeaving() override {}
+    // The lists take a range as it changes as a whole (a project loaded); a change that keeps
+    // the range leaves them showing what they show.
+    void settingsLeaving() override { leftRange_ = {ProjectSettings.ScanFrom, ProjectSettings.ScanTo}; }
     void settingsEntered() override;
+    std::pair<std::int32_t, std::int32_t> leftRange_;
 };
 
 extern TF_ScanTool* F_ScanTool;

@@ -50,6 +50,14 @@ QAction* toolButton(QToolBar* bar, const char* name, const char* hint, const QIc
     QAction* a = bar->addAction(icon, QString());
     a->setObjectName(QString::fromLatin1(name));
     a->setToolTip(QString::fromUtf8(hint));
-    if (handler) QObject::connect(a, &QAction::triggered, bar, [handler] { guarded(handler); });
+    // Beneath a modal window of the program no button runs (an accessibility press gets through
+    // the modality); a check button keeps its state.
+    QObject::connect(a, &QAction::triggered, bar, [a, handler](bool checked) {
+        if (modalWindowOpen()) {
+            if (a->isCheckable()) a->setChecked(!checked);
+        } else if (handler) {
+            guarded(handler);
+        }
+    });
     return a;
 }

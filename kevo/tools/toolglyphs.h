@@ -16,6 +16,7 @@ QIcon styleGlyph(QStyle::StandardPixmap which);
 // The help button's glyph, drawn here.
 QIcon helpGlyph();
 // A tool-bar button with a glyph and a hint; its handler runs guarded: an exception goes to
-// the event loop's error box, as one leaving any event handler does.
+// the event loop's error box, as one leaving any event handler does. Neither runs while a modal
+// window of the program is open.
 QAction* toolButton(QToolBar* bar, const char* name, const char* hint, const QIcon& icon,
                     std::function<void()> handler);

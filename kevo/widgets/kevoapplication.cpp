@@ -69,6 +69,10 @@ BlockingRun::~BlockingRun() {
         if (w) QMetaObject::invokeMethod(w, &QWidget::close, Qt::QueuedConnection);
 }
 
+bool modalWindowOpen() {
+    return QApplication::activeModalWidget() || dialogs::requestOpen() || blockingRuns > 0;
+}
+
 bool BlockingRun::closeWaits(QWidget* window) {
     if (blockingRuns == 0) return false;
     if (!closeAfterRun.contains(window)) closeAfterRun.append(window);

@@ -32,6 +32,12 @@ void guarded(F&& handler) {
     }
 }
 
+// Whether a modal window of the program is open: a dialog run modally (settings, about box,
+// transfer dialog, port setup), a box or dialog of the dialog seam, or the progress dialog of a
+// blocking operation. Its modality stops the mouse and the keys, not an accessibility layer's
+// press, so no command of another window runs meanwhile (main window and tool buttons alike).
+bool modalWindowOpen();
+
 // An operation that blocks the GUI thread but lets window events in while it runs (a device
 // transfer or a scan with its progress dialog, and their message boxes): a window's close
 // request that comes meanwhile must not run inside it. Such a window asks closeWaits(); when

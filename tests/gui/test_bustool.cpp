@@ -318,13 +318,18 @@ TEST_F(BusToolTest, EachCommandTakesAFieldSetWithoutTheCaret) {
         EXPECT_EQ(sim->busLog(), std::vector<std::string>{sending ? ",W1,AES05,00" : ",R1,AES05"});
         typeAndLeave(t->E_DevAdr, "0xA0");
     }
-    type(t->E_SByte0, "0x33");  // saving the project takes it too
+    typeAndLeave(t->E_AnzBytes, "0x10");
+    t->E_SubAdress->setText("0x07");  // the sub-address and the last byte alike
+    t->BusToolEdits[15]->setText("0x3C");
+    send();
+    const std::string sent = sim->busLog().back();
+    EXPECT_EQ(sent.substr(0, 11) + sent.substr(sent.size() - 3), ",W10,A0S07,,3C");
+    type(t->E_SByte0, "0x3");  // saving the project leaves it as typed
     w->miSaveProjClick();
-    EXPECT_EQ(ini::GetPrivateProfileString("Bustool", "Sendedaten", "", w->ConfigPath).substr(0, 2), "33");
+    EXPECT_EQ(t->E_SByte0->text(), "0x3");
 }
 
-// A project opened or created while the tool is open: what is typed goes into the project it
-// was typed for (saved with it), then every field shows the new project and is what is sent.
+// A project opened or created while the tool is open: every field shows the new project.
 TEST_F(BusToolTest, OpenedOrNewProjectShowsInEveryField) {
     TProjectSettings& s = ProjectSettings;
     s.AutoSaveProject = 1;
@@ -343,9 +348,9 @@ TEST_F(BusToolTest, OpenedOrNewProjectShowsInEveryField) {
         t->BusToolEdits[16]->setText("0x5A");  // read from 0xA0
         type(t->E_SByte0, "0x22");             // not left
         w->DocFlags = 0;
-        answers = {{dialogs::mrOk, open ? opened : std::string()}};  // New: the name, cancelled
+        answers = {{dialogs::mrOk, open ? opened : "n"}};  // New: the name
         open ? w->miOpenProjClick() : w->miNewProjektClick();
-        EXPECT_EQ(ini::GetPrivateProfileString("Bustool", "Sendedaten", "", old).substr(0, 2), "22");
+        EXPECT_EQ(ini::GetPrivateProfileString("Bustool", "Sendedaten", "", old).substr(0, 2), "11");
         EXPECT_EQ(QStringList({t->E_DevAdr->text(), t->E_SubAdress->text(), t->E_SByte0->text()}).join(' '),
                   open ? "0xAE 0x05 0x99" : "0x90 0x03 0x44");
         EXPECT_EQ(received(0), "");

@@ -350,7 +350,22 @@ TEST_F(MainWindowTest, DuringRecordingNoLogProjectOrSettingsCommandRunsByAnyDoor
     w->DocFlags |= DocProjectModified;
     QWidget search;  // ends before the window, which holds it as a guarded pointer
     w->setSearchWindow(&search);
+    // Beneath the settings dialog or a box no command runs either, not by an accessibility press.
+    const auto pressAll = [this] {
+        for (QAction* a : w->findChildren<QAction*>(QRegularExpression("^(mi|TB_)(?!Info)"))) a->trigger();
+    };
+    answerSettings(false, pressAll);
+    w->miSetup->trigger();
     for (int door = 0; door < 4; ++door) answerSettings(false);  // a settings dialog is counted, cancelled
+    bool inBox = false;
+    dialogs::setResponder([&](const dialogs::Request& r) {
+        asked.push_back(r);
+        if (!std::exchange(inBox, true)) pressAll(), inBox = false;
+        return dialogs::Response{};
+    });
+    w->miNew->trigger();  // its question
+    EXPECT_EQ(asked.size() * 10 + std::exchange(settingsRuns, 0), 11u);
+    asked.clear();
     sim->setCaptureIdle();
     w->miAnlStart->trigger();
     ASSERT_NE(w->CaptureThread, nullptr);
@@ -395,6 +410,8 @@ TEST_F(MainWindowTest, DuringRecordingNoLogProjectOrSettingsCommandRunsByAnyDoor
     EXPECT_EQ(readAll(dir + "kevo.cfg"), config);
     EXPECT_EQ(ProjectSettings.DataDir, dataDir);
     EXPECT_FALSE(QFileInfo::exists(q(dataDir + "I2CWatch.i2p")));
+    w->close();  // its question: Stop beneath it leaves the recording on
+    EXPECT_TRUE(w->isVisible() && w->CaptureThread);
 }
 
 TEST_F(MainWindowTest, RecordingWithoutDataLeavesTheDocumentFlags) {

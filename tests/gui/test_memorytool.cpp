@@ -551,28 +551,33 @@ TEST_F(MemoryToolTest, GridEditingRules) {
     }
     EXPECT_TRUE(messages().empty());
 
-    // A cell emptied and left by a click: the conversion error's box, and the click still moves.
+    // A refused text left by a click: the box names it as typed, and the click still moves.
     at(3, 4);
-    type("1");
-    key(Qt::Key_Backspace);
+    type("ZZ");
     click(4, 4);
-    EXPECT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages().at(0).text, "'ZZ' ist kein gültiger ganzzahliger Wert");
     EXPECT_EQ(m->SG_MemDump->Col(), 4);
     EXPECT_EQ(m->MemState[0x32], MemNeverRead);
     EXPECT_EQ(cell(3, 4), " ..");  // what the image holds, not the refused text
+    type("Z");
+    key(Qt::Key_Return);
+    EXPECT_EQ(cell(4, 4), " ..");
+    m->SG_MemDump->item(4, 4)->setText("ZZ");  // as a screen reader sets a cell, no editor
+    m->SB_DeviceMon->setFocus();
+    EXPECT_EQ(cell(4, 4), " ..");
     // Each of the grid's handlers shows the error itself; nothing unwinds into the grid.
+    at(4, 4);
     type("1");
-    key(Qt::Key_Backspace);
     bool can = true;
     char enter = '\r';
     const std::function<void()> hooks[] = {
-        [&] { m->SG_MemDump->onSelectCell(5, 4, can); },
-        [&] { m->SG_MemDump->onKeyPress(enter); },
-        [&] { m->SG_MemDump->onExit(); },
+        [&] { m->SG_MemDump->setEditorText(""), m->SG_MemDump->onSelectCell(5, 4, can); },
+        [&] { m->SG_MemDump->setEditorText(""), m->SG_MemDump->onKeyPress(enter); },
+        [&] { m->SG_MemDump->setEditorText(""), m->SG_MemDump->onExit(); },
         [&] { m->SG_MemDump->onSetEditText(4, 4, QStringLiteral("123456789")); },
     };
     for (const auto& hook : hooks) EXPECT_NO_THROW(hook());
-    EXPECT_EQ(messages().size(), 5u);
+    EXPECT_EQ(messages().size(), 7u);
     asked.clear();
 
     // A paste beyond 32 bits into a never-read cell: the error box, the cell's own text back.
@@ -853,6 +858,16 @@ TEST_F(MemoryToolTest, SettingsChangedWhileOpen) {
     EXPECT_EQ(cell(1, 1), " 16");
     at(2, 1);
     type("20");  // still in the editor when the settings change
+    // Changes of nothing a cell sends leave it typed and send nothing, by every door.
+    answerSettings(false);
+    w->miSetupClick();
+    answerSettings(true, [] { F_Einstellungen->WorkingSettings.MemWritePage = 16; });
+    w->miSetupClick();
+    w->miSaveProjClick();
+    w->miOpenProjClick();  // its file dialog cancelled
+    EXPECT_EQ(s8(m->SG_MemDump->EditorText()) + s8(m->panelText(2)), "20 Pagegröße: 16 Byte");
+    EXPECT_EQ(bus('W').size(), 1u);
+    ProjectSettings.MemWritePage = 8;
     // Hexadecimal, another device, twice the size: the open monitor shows it at once.
     answerSettings(true, [] {
         TWorkingSettings& ws = F_Einstellungen->WorkingSettings;
@@ -861,7 +876,7 @@ TEST_F(MemoryToolTest, SettingsChangedWhileOpen) {
         F_Einstellungen->CB_MemBytes->setEditText("512");
     });
     w->miSetupClick();
-    ASSERT_EQ(settingsRuns, 1);
+    ASSERT_EQ(settingsRuns, 3);
     // The typed byte went to the device and in the base it was typed for.
     EXPECT_EQ(bus('W').back(), ",W1,A0S01,14");
     EXPECT_EQ(cell(16, 0), "  F");
@@ -940,6 +955,25 @@ TEST_F(MemoryToolTest, ProjectOpenedOrCreatedWhileOpen) {
         }
 }
 
+// A device changed and the monitor hidden beneath a read's box or a write's progress dialog: the
+// read stops, the write goes on, each on its own device; the tool's buttons wait beneath the box.
+TEST_F(MemoryToolTest, TransferStaysOnItsDevice) {
+    ASSERT_NO_FATAL_FAILURE(start(256));
+    auto away = [this] { m->hide(), m->TB_WriteAll->trigger(), ProjectSettings.MemDevAddr = 0xA8; };
+    sim->failNextBus("02", 1);
+    dialogs::setResponder(
+        [&](const dialogs::Request&) { return away(), m->TB_WriteDevice->trigger(), dialogs::Response{}; });
+    m->TB_ReadDevice->trigger();
+    EXPECT_EQ(sim->busLog(), std::vector<std::string>{",R10,A0S00"});
+    ProjectSettings.MemDevAddr = 0xA0;
+    ASSERT_NO_FATAL_FAILURE(reshow(256));
+    m->TB_WriteAll->setChecked(true);
+    QMetaObject::invokeMethod(m, away, Qt::QueuedConnection);
+    m->TB_WriteDevice->trigger();
+    EXPECT_EQ(bus('W').size() == 32 ? bus('W').back() : "", ",W8,A0SF8,FF,FF,FF,FF,FF,FF,FF,FF");
+    EXPECT_TRUE(m->TB_WriteAll->isChecked());
+}
+
 // The sub-address width alone is another device: nothing read stays marked as read.
 TEST_F(MemoryToolTest, TwoSubBytesAloneDropsTheReadMarks) {
     ASSERT_NO_FATAL_FAILURE(start(256));
@@ -972,7 +1006,7 @@ TEST_F(MemoryToolTest, MenuCommandAndForms) {
     QMetaObject::invokeMethod(m, &QWidget::close, Qt::QueuedConnection);
     m->TB_ReadDevice->trigger();
     EXPECT_FALSE(m->isVisible());
-    EXPECT_EQ(bus('R').size(), 16u);
+    EXPECT_TRUE(bus('R').empty());
     EXPECT_EQ(m->capacity(), 0);
     EXPECT_EQ(LinkOpenCount, links);
     EXPECT_FALSE(F_Fortschritt->isVisible());

@@ -231,9 +231,12 @@ TEST_F(ScanToolTest, ListsFollowTheShownEntryOnEveryPath) {
 
 TEST_F(ScanToolTest, DoubleClickHandsTheAddressToTheVisibleTelegramTool) {
     choose(t->CB_vonAdresse, "0x90");
-    choose(t->CB_bisAdresse, "0x90");
+    choose(t->CB_bisAdresse, "0x90");                                // the first of its list
+    ProjectSettings.ScanFrom = 0x80, ProjectSettings.ScanTo = 0x92;  // a project save keeps what is shown
+    w->miSaveProjClick();
     scan();
     ASSERT_EQ(found(), std::vector<std::string>{"0x90"});
+    EXPECT_EQ(ProjectSettings.ScanFrom * 1000 + ProjectSettings.ScanTo, 0x90 * 1001);  // the range scanned
     t->LB_DeviceList->setCurrentRow(0);
     t->LB_DeviceListDblClick();  // the telegram tool is hidden: nothing happens
     EXPECT_EQ(ProjectSettings.BusDevAddr, 160);

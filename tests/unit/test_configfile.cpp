@@ -438,6 +438,7 @@ TEST_F(ConfigFile, ValuesBeyondTheWindowsAreBoundedOnReading) {
         {"[Probe]\r\nWei\xDF (Probe 6)=4\r\nRot (Probe 10)=1", &S::ProbeWhite, 0},
         {"[Probe]\r\nWei\xDF (Probe 6)=2", &S::ProbeWhite, 0},  // no Trigger 1 beside it
         {"[Probe]\r\nWei\xDF (Probe 6)=3\r\nBlau (Probe 7)=2\r\nRot (Probe 10)=2", &S::ProbeWhite, 3},
+        {"[Probe]\r\nWei\xDF (Probe 6)=3\r\nBlau (Probe 7)=2", &S::ProbeWhite, 0},  // blue alone
         {"[Probe]\r\nRot (Probe 10)=7", &S::ProbeRed, 0},
         {"[Probe]\r\nLogikpegel=9", &S::LogicLevel, 1},
         {"[Analyzer]\r\nBustakt=9", &S::ClockDivider, 0},
