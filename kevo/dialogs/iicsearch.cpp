@@ -13,6 +13,7 @@
 
 #include "dialogseam.h"
 #include "iicctrlu.h"
+#include "kevoapplication.h"
 #include "numberedit.h"
 #include "searchpattern.h"
 #include "traceview.h"
@@ -191,6 +192,7 @@ QString TF_Search::BuildSearchPattern() {
 }
 
 void TF_Search::BB_SearchClick() {
+    if (modalWindowOpen()) return;  // an accessibility press gets through the modality
     // A field still being typed in is committed by its leave rule first.
     if (qobject_cast<QLineEdit*>(focusWidget())) NumberEdit::commitPending(this);
     const QString pattern = BuildSearchPattern();

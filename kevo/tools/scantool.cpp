@@ -23,6 +23,7 @@
 #include "dialogseam.h"
 #include "fortschritt.h"
 #include "iicctrlu.h"
+#include "kevoapplication.h"
 #include "masterclock.h"
 #include "numberedit.h"
 #include "numbertext.h"
@@ -194,6 +195,7 @@ void TF_ScanTool::CB_bisAdresseChange() {
 }
 
 void TF_ScanTool::LB_DeviceListDblClick() {
+    if (modalWindowOpen()) return;  // an accessibility press gets through the modality
     QListWidgetItem* item = LB_DeviceList->currentItem();
     if (!item || !item->isSelected() || !F_BusTool || !F_BusTool->isVisible()) return;
     // The address goes in through the field's typing rule; the setting takes what the field

@@ -1,5 +1,7 @@
 // The search dialog: field rules and enabling through the number-field helper, and the
 // search in a trace decoded from known pairs.
+#include <optional>
+
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -140,6 +142,10 @@ TEST_F(SearchTest, SearchStepsFromMatchToMatchAndReportsTheEnd) {
     enter(s->LE_Byte[0], "3F");
     enter(s->LE_Byte[1], "40");
     s->CB_StopCond->setChecked(true);
+    std::optional<BlockingRun> modal(std::in_place);  // beneath a modal window: no search
+    s->BB_Search->click();
+    EXPECT_EQ(selected(), "");
+    modal.reset();
     QTest::mouseClick(s->BB_Search, Qt::LeftButton);
     EXPECT_EQ(selected(), "»A0 10»A1 3F 40«");
     EXPECT_EQ(selectedLine(), "00001");

@@ -1,5 +1,6 @@
 // The address-scan tool on the offscreen platform against the simulated bus: the scan with its
 // clock, retries and progress, the address lists, and the hand-over to the telegram tool.
+#include <optional>
 #include <set>
 
 #include <QComboBox>
@@ -253,6 +254,10 @@ TEST_F(ScanToolTest, DoubleClickHandsTheAddressToTheVisibleTelegramTool) {
     EXPECT_EQ(ProjectSettings.BusDevAddr, 0x90);
     t->LB_DeviceList->addItem("0xF4");  // beyond the field: the setting takes what it shows
     t->LB_DeviceList->setCurrentRow(1);
+    std::optional<BlockingRun> modal(std::in_place);  // beneath a modal window: nothing happens
+    t->LB_DeviceListDblClick();
+    EXPECT_EQ(F_BusTool->E_DevAdr->text() + "/" + QString::number(ProjectSettings.BusDevAddr), "0x90/144");
+    modal.reset();
     t->LB_DeviceListDblClick();
     EXPECT_EQ(F_BusTool->E_DevAdr->text(), "0xF");
     EXPECT_EQ(ProjectSettings.BusDevAddr, 0xF);
