@@ -67,6 +67,8 @@ class Slot {
 Slot AckSlot, ReadySlot, ControlSlot, AnswerSlot;
 std::string BinRxBuffer;
 std::atomic<int32_t> BinRxBusy{0};
+// Set while VlCOMBinEmpfang runs: it is then the binary buffer's only reader.
+std::atomic<bool> BinRequestRuns{false};
 std::atomic<int32_t> RxRunFlag{0};
 
 serial::SerialPort PortFileNo;  // the open port; closed = no port open
@@ -350,6 +352,20 @@ void vlcom::setLinkTarget(const std::string& port, int32_t baud) {
     LinkBaud.store(baud);
 }
 
+std::unique_lock<std::mutex> vlcom::exportLock() {
+    return std::unique_lock<std::mutex>(ExchangeLock);
+}
+
+serial::OpenResult vlcom::probeListedPort(const std::string& port) {
+    struct stat held {
+    }, named{};
+    if (PortFileNo.isOpen() && fstat(PortFileNo.fd(), &held) == 0 &&
+        stat(serial::devicePath(port).c_str(), &named) == 0 && S_ISCHR(named.st_mode) &&
+        named.st_rdev == held.st_rdev)
+        return serial::OpenResult::InUse;
+    return serial::probePort(port);
+}
+
 extern "C" {
 
 BSTR VlCOMVersion(void) {
@@ -431,7 +447,7 @@ BSTR VlCOMAntwortTelegram(BSTR* payload) {
 BSTR asGetRxBinBuf(void) {
     if (BinRxBusy.exchange(1, std::memory_order_acquire)) return nullptr;
     std::string out;
-    out.swap(BinRxBuffer);
+    if (!BinRequestRuns.load()) out.swap(BinRxBuffer);
     releaseBin();
     return newString(out);
 }
@@ -495,9 +511,15 @@ void VlCOMQuitTxBin(void) {
 
 BSTR VlCOMBinEmpfang(int32_t* count) {
     std::lock_guard<std::mutex> g(ExchangeLock);
-    acquireBin();
-    BinRxBuffer.clear();
-    releaseBin();
+    struct Reader {
+        Reader() {
+            acquireBin();
+            BinRxBuffer.clear();
+            BinRequestRuns.store(true);
+            releaseBin();
+        }
+        ~Reader() { BinRequestRuns.store(false); }
+    } reader;
     const int32_t B = effectiveBlockSize();
     if (B == 0) {
         portWriteByte(ESC);

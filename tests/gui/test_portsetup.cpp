@@ -22,9 +22,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "accessdenied.h"
@@ -397,6 +399,38 @@ TEST_F(PortSetupTest, TheChoiceIsUsedByTheNextOpen) {
     // After "Abbruch" the caller's own values are the ones kept.
     run("COM5", 9600, [&](QDialog* d) { QTest::mouseClick(button(d, 1009), Qt::LeftButton); });
     EXPECT_EQ(VlCOMOpenPort(), 0);
+}
+
+// On threads without windows no dialog is shown: each call gets its own values back, and its
+// port test never makes an open beside it fail.
+TEST_F(PortSetupTest, CallsFromTwoThreadsKeepTheirValuesAndFailNoOpen) {
+    makePorts({1, 2});
+    std::atomic<int> wrong{0}, failedOpens{0};
+    std::atomic<bool> done{false};
+    auto setup = [&](const std::string& port, int32_t baud) {
+        while (!done) {
+            BSTR p = SysAllocStringByteLen(port.data(), static_cast<uint32_t>(port.size()));
+            int32_t b = baud;
+            VlCOMPortSetup(&p, &b);
+            wrong += std::string(p, SysStringByteLen(p)) != port || b != baud;
+            SysFreeString(p);
+        }
+    };
+    BSTR com1 = SysAllocStringByteLen("COM1", 4);
+    int32_t rate = 9600;
+    ASSERT_EQ(VlCOMPortSel(&com1, &rate), 1);
+    SysFreeString(com1);
+    std::thread a(setup, "COM1", 9600), b(setup, "COM2", 19200);
+    for (int i = 0; i < 200; ++i) {
+        failedOpens += VlCOMOpenPort() == 0;
+        VlCOMClosePort();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));  // the others test the ports
+    }
+    done = true;
+    a.join();
+    b.join();
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(failedOpens, 0);
 }
 
 TEST_F(PortSetupTest, FocusIsRestoredWhenTheDialogIsActivatedAgain) {

@@ -187,6 +187,7 @@ TEST_F(Port, AFrameLeftInTheInputIsNoAnswerToTheOpen) {
 
 TEST_F(Port, AStalledWriteFailsTheSendAndThePortStays) {
     ASSERT_EQ(openPort(), 64);
+    sim->clearLog();
     sim->pauseReading(true);  // an adapter that reads slowly: the line's queues fill up
     const auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(send(std::string(1 << 20, 'a')), 6);
