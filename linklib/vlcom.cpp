@@ -4,9 +4,9 @@
 #include "vl-com.h"
 
 #include <sys/stat.h>
+
 #include <atomic>
 #include <chrono>
-
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -357,8 +357,8 @@ std::unique_lock<std::mutex> vlcom::exportLock() {
 }
 
 serial::OpenResult vlcom::probeListedPort(const std::string& port) {
-    struct stat held {
-    }, named{};
+    struct stat held = {};
+    struct stat named = {};
     if (PortFileNo.isOpen() && fstat(PortFileNo.fd(), &held) == 0 &&
         stat(serial::devicePath(port).c_str(), &named) == 0 && S_ISCHR(named.st_mode) &&
         named.st_rdev == held.st_rdev)
