@@ -152,6 +152,8 @@ TEST_F(Binary, ARequestGetsItsBlocksWhileAnotherThreadPolls) {
     done = true;
     poller.join();
     EXPECT_EQ(polled, "");
+    sim->sendRaw(rafusim::frameBlock({'c'}, 64));  // afterwards the poller gets the blocks again
+    EXPECT_TRUE(waitUntil([&] { return take(asGetRxBinBuf()) == "c"; }));
 }
 
 TEST_F(Binary, ReceiveWithoutBlockSize) {

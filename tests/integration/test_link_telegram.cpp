@@ -265,20 +265,24 @@ TEST_F(Telegrams, TwoThreadsEachGetTheirOwnAnswers) {
 
 TEST_F(Telegrams, BackToBackQueriesAfterLateAnswersEachGetTheirOwn) {
     // One answer 400 ms and one 1,200 ms late; the adapter takes the next telegram only after
-    // it, so that telegram is sent two or three times and every copy is answered. Every
-    // acknowledge and answer takes 20 ms, as on a slow line.
+    // it, so that telegram is sent two or three times and every copy is answered. Answers (and
+    // at first acknowledges) take 20 ms, as on a slow line.
     auto q = [](int i) { return "Q" + std::to_string(100 + i); };
     for (int i = 0; i < 60; ++i) sim->setReply(q(i), "a" + q(i));
-    sim->setAckDelayMs(20);
     sim->setReplyDelayMs(20);
     sim->setReplyDelayFor(q(5), 400);
     sim->setReplyDelayFor(q(30), 1200);
     std::string wrong;
     int empty = 0;
     for (int i = 0; i < 60; ++i) {
+        sim->setAckDelayMs(i < 30 ? 20 : 0);  // from the second on, the answer and ACK come together
         const std::string a = query(q(i));
         empty += a.empty();
         if (!a.empty() && a != "a" + q(i)) wrong += q(i) + " got " + a + "; ";
+        if (i == 6) {  // the extra copy's acknowledge is not a telegram's that gets none
+            sim->ignoreNextFrames(3);
+            EXPECT_EQ(send("X"), 6);
+        }
     }
     EXPECT_EQ(wrong, "");
     EXPECT_LE(empty, 6);  // the two late ones and the telegram that waited behind the second
