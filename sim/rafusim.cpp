@@ -127,6 +127,7 @@ struct Simulator::Impl {
     std::atomic<bool> readPaused{false};
     int ackDelayMs = 0, replyDelayMs = 0;
     std::map<std::string, int> replyDelayFor;  // per telegram, instead of replyDelayMs
+    std::vector<uint8_t> afterNak;             // written right after the next NAK of a frame
     int controlBeforeChecksum = -1;
     std::string firmware, serial, optionsReply;
     bool pll = false;
@@ -394,6 +395,8 @@ struct Simulator::Impl {
             --nakFrames;
             plain(NAK, ackDelayMs);
             ++stats.naksSent;
+            if (!afterNak.empty()) outs.push_back({0, std::move(afterNak), false});
+            afterNak.clear();
             if (nakFrames == 0 && silentAfterNaks) silent = true, silentAfterNaks = false;
             return;
         }
@@ -917,6 +920,10 @@ void Simulator::setReplyDelayFor(const std::string& telegram, int ms) {
         d->replyDelayFor.erase(telegram);
     else
         d->replyDelayFor[telegram] = ms;
+}
+void Simulator::sendAfterNextNak(const std::vector<uint8_t>& bytes) {
+    std::lock_guard<std::mutex> l(d->m);
+    d->afterNak = bytes;
 }
 void Simulator::sendRaw(const std::vector<uint8_t>& bytes) {
     d->writeAll(bytes);

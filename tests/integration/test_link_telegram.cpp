@@ -302,18 +302,9 @@ TEST_F(Telegrams, AnswersBeforeTheOwnAcknowledgeAreEarlierTelegrams) {
     EXPECT_EQ(take(VlCOMTelegramEmpfang()), "");
     // Between a NAK and the acknowledge of the copy sent again.
     sim->setReplyDelayFor("N", 30);
-    sim->setAckDelayMs(100);
     sim->nakNextFrames(1);
-    auto naks = [&] {
-        const auto out = sim->rawSent();
-        return std::count(out.begin(), out.end(), NAK);
-    };
-    const auto before = naks();
-    auto answer = std::async(std::launch::async, [&] { return query("N"); });
-    ASSERT_TRUE(waitUntil([&] { return naks() > before; }));
-    sim->sendRaw(rafusim::frameText("late"));
-    EXPECT_EQ(answer.get(), "next");
-    sim->setAckDelayMs(0);
+    sim->sendAfterNextNak(rafusim::frameText("late"));
+    EXPECT_EQ(query("N"), "next");
     // An acknowledge nobody asked for is no telegram's.
     const size_t read = sim->rawReceived().size();
     sim->sendRaw({ACK});
