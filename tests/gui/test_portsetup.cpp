@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -408,18 +409,17 @@ TEST_F(PortSetupTest, CallsFromTwoThreadsKeepTheirValuesAndFailNoOpen) {
     std::atomic<int> wrong{0}, failedOpens{0};
     std::atomic<bool> done{false};
     auto setup = [&](const std::string& port, int32_t baud) {
-        while (!done) {
+        do {
             BSTR p = SysAllocStringByteLen(port.data(), static_cast<uint32_t>(port.size()));
             int32_t b = baud;
             VlCOMPortSetup(&p, &b);
             wrong += std::string(p, SysStringByteLen(p)) != port || b != baud;
             SysFreeString(p);
-        }
+        } while (!done);
     };
     BSTR com1 = SysAllocStringByteLen("COM1", 4);
     int32_t rate = 9600;
     ASSERT_EQ(VlCOMPortSel(&com1, &rate), 1);
-    SysFreeString(com1);
     std::thread a(setup, "COM1", 9600), b(setup, "COM2", 19200);
     for (int i = 0; i < 200; ++i) {
         failedOpens += VlCOMOpenPort() == 0;
@@ -431,6 +431,16 @@ TEST_F(PortSetupTest, CallsFromTwoThreadsKeepTheirValuesAndFailNoOpen) {
     b.join();
     EXPECT_EQ(wrong, 0);
     EXPECT_EQ(failedOpens, 0);
+    // The port the library holds is not opened again by the port test.
+    ASSERT_EQ(VlCOMPortSel(&com1, &rate), 1);
+    SysFreeString(com1);
+    ASSERT_EQ(VlCOMOpenPort(), 64);
+    const int opens = inotify_init1(IN_NONBLOCK);
+    inotify_add_watch(opens, sim("COM1")->slavePath().c_str(), IN_OPEN);
+    std::thread(setup, "COM3", 9600).join();
+    char event[256];
+    EXPECT_LT(read(opens, event, sizeof event), 0);
+    ::close(opens);
 }
 
 TEST_F(PortSetupTest, FocusIsRestoredWhenTheDialogIsActivatedAgain) {
