@@ -13,17 +13,17 @@
 //  - Times are in milliseconds.
 //
 // Threads: any export may be called from any thread. One export runs at a time: a second
-// caller waits until the first returns (a telegram exchange up to 765 plus the answer wait,
-// plus up to 2000 per stalled write; an open or close up to 250 more; a binary transfer as
-// long as its blocks take). Not serialised: asGetRxBinBuf, which never waits (it returns the
-// empty string while the receive thread appends), VlCOMVersion, and the dialog of
-// VlCOMPortSetup (only its port test and its hand-over of the choice wait). One call is one exchange: VlCOMAntwortTelegram
-// sends and waits as one step, so two threads using it at once each get their own answer, and an open on one
-// thread while another sends waits for that send. VlCOMSendTelegram followed by
-// VlCOMTelegramEmpfang is two steps: a telegram of another thread in between starts a new
-// exchange, and the fetch then gets nothing of the first telegram (it may get the other
-// telegram's answer that its own wait missed). The library runs one receive thread of its
-// own per open port; it is the only reader of the port.
+// caller waits until the first returns (a telegram exchange up to about 810 plus the answer
+// wait, plus up to 2000 per stalled write; an open or close up to 250 more; a binary transfer
+// as long as its blocks take). Not serialised: asGetRxBinBuf, which never waits (it returns
+// the empty string while the receive thread appends), VlCOMVersion, and the dialog of
+// VlCOMPortSetup (only its port test and its hand-over of the choice wait). One call is one
+// exchange: VlCOMAntwortTelegram sends and waits as one step, so two threads using it at once
+// each get their own answer, and an open on one thread while another sends waits for that send.
+// VlCOMSendTelegram followed by VlCOMTelegramEmpfang is two steps: a telegram of another
+// thread in between starts a new exchange, and the fetch then gets nothing of the first
+// telegram (it may get the other telegram's answer that its own wait missed). The library
+// runs one receive thread of its own per open port; it is the only reader of the port.
 //
 // Ports are named "COM1".."COM15" (the setup dialog lists these; any "COMn" up to 255, in
 // any letter case, works as a link). A name is a symbolic link of that name in the port
