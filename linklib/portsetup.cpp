@@ -61,7 +61,7 @@ QPointer<QWidget> SavedFocus;
 // The port and baud rate one call works on: the caller's, then the user's choice.
 struct Choice {
     std::string port;
-    int32_t baud = 0;
+    int32_t baud;
 };
 
 // Tests the ports under the export lock, so that no open of another thread runs meanwhile,
@@ -281,9 +281,8 @@ int PortSetupDialog(Choice& choice) {
 }  // namespace
 
 extern "C" void VlCOMPortSetup(BSTR* port, int32_t* baud) {
-    Choice choice;
-    choice.port = (port && *port) ? std::string(*port, SysStringByteLen(*port)) : std::string();
-    choice.baud = baud ? *baud : 0;
+    Choice choice{(port && *port) ? std::string(*port, SysStringByteLen(*port)) : std::string(),
+                  baud ? *baud : 0};
     PortSetupDialog(choice);
     if (baud) *baud = choice.baud;
     if (port) {
