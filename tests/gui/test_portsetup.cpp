@@ -441,6 +441,9 @@ TEST_F(PortSetupTest, CallsFromTwoThreadsKeepTheirValuesAndFailNoOpen) {
     char event[256];
     EXPECT_LT(read(opens, event, sizeof event), 0);
     ::close(opens);
+    std::vector<std::string> shown;  // listed as in use; the other port is free
+    run("COM1", 9600, [&](QDialog* d) { shown = entries(d); });
+    EXPECT_EQ(shown, (std::vector<std::string>{"COM1, belegt", "COM2"}));
 }
 
 TEST_F(PortSetupTest, FocusIsRestoredWhenTheDialogIsActivatedAgain) {
