@@ -24,6 +24,7 @@
 #include <QThread>
 
 #include <string>
+#include <vector>
 
 #include "serialport.h"
 #include "vl-com.h"
@@ -52,21 +53,25 @@ const BaudChoice kBaudChoices[] = {
 };
 
 // The ports found by the last ListComPorts, numbered 1 to 16; the first empty entry ends
-// the list. Kept between calls.
+// the list. Kept between calls, under the export lock.
 std::string PortItems[17];
-// The control that had the focus when the dialog was last deactivated.
+// The control that had the focus when the dialog was last deactivated (GUI thread only).
 QPointer<QWidget> SavedFocus;
 
-// The port and baud rate the dialog works on (the library's LinkPort and LinkBaud while
-// the dialog runs).
-std::string DialogPort;
-int32_t DialogBaud = 0;
+// The port and baud rate one call works on: the caller's, then the user's choice.
+struct Choice {
+    std::string port;
+    int32_t baud;
+};
 
-void ListComPorts() {
+// Tests the ports under the export lock, so that no open of another thread runs meanwhile,
+// and hands back a copy of the list for this call.
+std::vector<std::string> ListComPorts() {
+    const auto lock = vlcom::exportLock();
     int n = 0;
     for (int i = 1; i <= 15; ++i) {
         const std::string name = "COM" + std::to_string(i);
-        switch (serial::probePort(name)) {
+        switch (vlcom::probeListedPort(name)) {
             case serial::OpenResult::Ok:
                 PortItems[++n] = name;
                 break;
@@ -79,7 +84,9 @@ void ListComPorts() {
         }
     }
     // The end mark, and no stale entries behind it from an earlier, longer list.
+    const std::vector<std::string> items(PortItems + 1, PortItems + 1 + n);
     while (n < 16) PortItems[++n].clear();
+    return items;
 }
 
 // Dialog units to pixels with the dialog font's metrics, as a dialog template is laid out:
@@ -129,7 +136,7 @@ class TemplateGroupBox : public QGroupBox {
 
 class PortDialog : public QDialog {
   public:
-    PortDialog() {
+    PortDialog(const std::vector<std::string>& items, Choice& choice) : choice_(choice) {
         setWindowTitle(QStringLiteral("COM-Port Setup"));
         setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                        Qt::WindowCloseButtonHint);
@@ -185,26 +192,24 @@ class PortDialog : public QDialog {
         setFixedSize(du.x(225), du.y(150));
         move(du.x(294), du.y(202));
 
-        // Items up to the first empty one.
-        for (int i = 1; i <= 16 && !PortItems[i].empty(); ++i)
-            list_->addItem(QString::fromStdString(PortItems[i]));
+        for (const std::string& item : items) list_->addItem(QString::fromStdString(item));
 
         // The baud rate button of the current rate; none for any other rate.
         for (int i = 0; i < 6; ++i)
-            if (kBaudChoices[i].value == DialogBaud) baud_[i]->setChecked(true);
+            if (kBaudChoices[i].value == choice_.baud) baud_[i]->setChecked(true);
 
         // The port: the first of the items 1 to 9 whose first four characters are the whole
         // current name; else the tenth entry of the list.
-        int match = 0;
-        for (int i = 1; i <= 9 && !PortItems[i].empty(); ++i) {
-            if (PortItems[i].compare(0, 4, DialogPort) == 0) {
-                match = i;
+        const std::string* match = nullptr;
+        for (size_t i = 0; i < 9 && i < items.size(); ++i) {
+            if (items[i].compare(0, 4, choice_.port) == 0) {
+                match = &items[i];
                 break;
             }
         }
         QListWidgetItem* sel = nullptr;
         if (match) {
-            const auto found = list_->findItems(QString::fromStdString(PortItems[match]), Qt::MatchExactly);
+            const auto found = list_->findItems(QString::fromStdString(*match), Qt::MatchExactly);
             if (!found.isEmpty()) sel = found.first();
         } else if (list_->count() >= 10) {
             sel = list_->item(9);
@@ -247,13 +252,14 @@ class PortDialog : public QDialog {
             done(0);
         } else if (id == IdOk) {
             const QList<QListWidgetItem*> sel = list_->selectedItems();
-            DialogPort = sel.isEmpty() ? std::string() : sel.first()->text().toStdString();
+            choice_.port = sel.isEmpty() ? std::string() : sel.first()->text().toStdString();
             for (int i = 0; i < 6; ++i)
-                if (baud_[i]->isChecked()) DialogBaud = kBaudChoices[i].value;
+                if (baud_[i]->isChecked()) choice_.baud = kBaudChoices[i].value;
             done(1);
         }
     }
 
+    Choice& choice_;
     QListWidget* list_ = nullptr;
     QRadioButton* baud_[6] = {};
 };
@@ -264,10 +270,10 @@ bool canShowDialog() {
 }
 
 // Runs the dialog (no owner window): 1 after "Ok", 0 after "Abbruch" or the close box.
-int PortSetupDialog() {
-    ListComPorts();
+int PortSetupDialog(Choice& choice) {
+    const std::vector<std::string> items = ListComPorts();
     if (!canShowDialog()) return 0;
-    PortDialog dlg;
+    PortDialog dlg(items, choice);
     return dlg.exec();
 }
 
@@ -275,15 +281,15 @@ int PortSetupDialog() {
 }  // namespace
 
 extern "C" void VlCOMPortSetup(BSTR* port, int32_t* baud) {
-    DialogPort = (port && *port) ? std::string(*port, SysStringByteLen(*port)) : std::string();
-    DialogBaud = baud ? *baud : 0;
-    PortSetupDialog();
-    if (baud) *baud = DialogBaud;
+    Choice choice{(port && *port) ? std::string(*port, SysStringByteLen(*port)) : std::string(),
+                  baud ? *baud : 0};
+    PortSetupDialog(choice);
+    if (baud) *baud = choice.baud;
     if (port) {
         SysFreeString(*port);
-        *port = DialogPort.empty()
+        *port = choice.port.empty()
                     ? nullptr
-                    : SysAllocStringByteLen(DialogPort.data(), static_cast<uint32_t>(DialogPort.size()));
+                    : SysAllocStringByteLen(choice.port.data(), static_cast<uint32_t>(choice.port.size()));
     }
-    vlcom::setLinkTarget(DialogPort, DialogBaud);
+    vlcom::setLinkTarget(choice.port, choice.baud);
 }

@@ -13,17 +13,17 @@
 //  - Times are in milliseconds.
 //
 // Threads: any export may be called from any thread. One export runs at a time: a second
-// caller waits until the first returns (a telegram exchange up to 765 plus the answer wait,
-// plus up to 2000 per stalled write; an open or close up to 250 more; a binary transfer as
-// long as its blocks take). Not serialised: asGetRxBinBuf, which never waits (it returns the
-// empty string while the receive thread appends), VlCOMVersion, and the dialog of
-// VlCOMPortSetup (only its hand-over of the choice waits). One call is one exchange: VlCOMAntwortTelegram
-// sends and waits as one step, so two threads using it at once each get their own answer, and an open on one
-// thread while another sends waits for that send. VlCOMSendTelegram followed by
-// VlCOMTelegramEmpfang is two steps: a telegram of another thread in between starts a new
-// exchange, and the fetch then gets nothing of the first telegram (it may get the other
-// telegram's answer that its own wait missed). The library runs one receive thread of its
-// own per open port; it is the only reader of the port.
+// caller waits until the first returns (a telegram exchange up to about 810 plus the answer
+// wait, plus up to 2000 per stalled write; an open or close up to 250 more; a binary transfer
+// as long as its blocks take). Not serialised: asGetRxBinBuf, which never waits (it returns
+// the empty string while the receive thread appends), VlCOMVersion, and the dialog of
+// VlCOMPortSetup (only its port test and its hand-over of the choice wait). One call is one
+// exchange: VlCOMAntwortTelegram sends and waits as one step, so two threads using it at once
+// each get their own answer, and an open on one thread while another sends waits for that send.
+// VlCOMSendTelegram followed by VlCOMTelegramEmpfang is two steps: a telegram of another
+// thread in between starts a new exchange, and the fetch then gets nothing of the first
+// telegram (it may get the other telegram's answer that its own wait missed). The library
+// runs one receive thread of its own per open port; it is the only reader of the port.
 //
 // Ports are named "COM1".."COM15" (the setup dialog lists these; any "COMn" up to 255, in
 // any letter case, works as a link). A name is a symbolic link of that name in the port
@@ -41,10 +41,12 @@
 // it acknowledges the next. So an answer that arrives before the adapter has acknowledged the
 // last telegram sent is an earlier telegram's (one that came after its wait, or one nobody
 // fetched): it is never returned. No export waits for such an answer, and none is returned
-// for a telegram the adapter did not acknowledge. This holds as long as the adapter
-// acknowledges within the send's attempts (three of 255 each): one that acknowledges later
-// gets the telegram up to three times and acknowledges and answers each copy, and a telegram
-// sent before those have all come may take one of them for its own.
+// for a telegram the adapter did not acknowledge. A telegram the adapter acknowledged only
+// after a second or third copy went out owns the acknowledges and answers its extra copies
+// still bring: they are dropped, never taken by a later telegram, which adds no wait for them.
+// This holds while the adapter acknowledges each copy within 2000 of its write. A copy it
+// never got is owed nothing: an acknowledge that comes after the line was quiet for 150 or
+// more (no answer just before it) is taken for the newest copy's.
 #pragma once
 
 #include <stdint.h>
@@ -67,6 +69,9 @@ VLCOM_API BSTR VlCOMVersion(void);
 // written back with the user's choice, which the next open uses. The dialog needs the
 // program's QApplication (not only a QCoreApplication) and runs on its thread; called
 // without one, or from another thread, it shows nothing and hands the values back unchanged.
+// Safe from any thread: each call works on its own values. Its port test runs under the
+// export lock, so it never makes an open on another thread fail; the port this library holds
+// is listed as in use without being opened.
 VLCOM_API void VlCOMPortSetup(BSTR* port, int32_t* baud);
 // Stores port and baud for the next open (whatever the test gives) and test-opens the port:
 // 1 usable, 0 not (no such port, in use, also by this library, not a device, not allowed).
@@ -85,15 +90,19 @@ VLCOM_API void VlCOMClosePort(void);
 #define VLCOM_PORT_GONE (-1)
 
 // Sends a text telegram: 0 ACK, 21 NAK, 6 nothing came, VLCOM_PORT_GONE. *payload becomes
-// the frame. Up to 3 attempts, each a write and up to 255 for the acknowledge: at most 765
-// plus the writes. Starts a new exchange: from here on, no answer that arrived before this
-// telegram's acknowledge is returned (see late answers above). It adds no wait of its own for
-// an earlier telegram's answer.
+// the frame. Up to 3 attempts, each a write and up to 255 for the acknowledge (51 sleeps of
+// 5, which each run a little long). Measured: 780 to 810 to a silent adapter; a send on a
+// closed port writes nothing, waits as long and returns 6. Starts a new exchange: from here
+// on, no answer that arrived before this telegram's acknowledge is returned (see late
+// answers above). It adds no wait of its own for an earlier telegram's answer.
 VLCOM_API int32_t VlCOMSendTelegram(BSTR* payload);
 // Sends binary data in blocks of the block size: 0 sent, 1 three NAKs, 2 no ACK or NAK,
 // 3 adapter not ready (no DC1 within 250, or no block size known). Each block waits for the
 // adapter's DC1, then up to 256 for its acknowledge; a NAK sends it again (three times).
 VLCOM_API int32_t VlCOMSendBIN(BSTR* data);
+// Ends a send: waits for the adapter's ready byte (DC1), up to 100 rounds of 5 (measured
+// 510 to 520 without one), then ends binary mode as VlCOMQuitRxBin does. Without a DC1 it
+// returns and binary mode stays. Reports nothing.
 VLCOM_API void VlCOMQuitTxBin(void);
 // The answer to the last telegram sent: waits up to 1,000,000 / rate + 5 rounds of 1
 // (109 at 9600 baud, 6 at 921600; a rate of 0 or below waits as 9600, never more than 10000
@@ -109,10 +118,15 @@ VLCOM_API BSTR VlCOMAntwortTelegram(BSTR* payload);
 // Requests *count bytes of binary data from the adapter, block by block, waiting up to 2 per
 // byte of block size for each; empty when a block did not come (or no block size is known).
 // Empties the binary receive buffer first; a block that comes after its wait stays in the
-// buffer for asGetRxBinBuf, until the next VlCOMBinEmpfang discards it.
+// buffer for asGetRxBinBuf, until the next VlCOMBinEmpfang discards it. While it runs it is
+// the buffer's only reader: asGetRxBinBuf on another thread returns the empty string then, and
+// the blocks that arrive meanwhile (a capture block among them) go to this call.
 VLCOM_API BSTR VlCOMBinEmpfang(int32_t* count);
-// Everything collected in the binary receive buffer, or empty.
+// Everything collected in the binary receive buffer, or empty (also while VlCOMBinEmpfang
+// runs).
 VLCOM_API BSTR asGetRxBinBuf(void);
+// Ends the adapter's binary mode: writes ESC every 2 until the adapter's echo comes, at most
+// 300 times (measured 630 to 650 without an echo, 2 with one). Reports nothing.
 VLCOM_API void VlCOMQuitRxBin(void);
 
 #ifdef __cplusplus

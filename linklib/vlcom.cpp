@@ -3,9 +3,12 @@
 #include "linkstate.h"
 #include "vl-com.h"
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -24,19 +27,19 @@ void sleepMs(int ms) {
 
 // A one-value reply slot: a newer value overwrites one nobody took. The lock only
 // makes copy-and-empty one step; the slot semantics are those of a plain variable.
-// Each value carries the number of acknowledges (ACK or NAK) received up to its arrival.
+// Each value carries the exchange it belongs to (see OwedCopies).
 class Slot {
   public:
-    void put(const std::string& v, uint64_t acks = 0) {
+    void put(const std::string& v, uint64_t exchange = 0) {
         std::lock_guard<std::mutex> g(m_);
         v_ = v;
-        acks_ = acks;
+        exchange_ = exchange;
     }
-    std::string take(uint64_t* acks = nullptr) {
+    std::string take(uint64_t* exchange = nullptr) {
         std::lock_guard<std::mutex> g(m_);
         std::string r;
         r.swap(v_);
-        if (acks) *acks = acks_;
+        if (exchange) *exchange = exchange_;
         return r;
     }
     // Empties the slot only when it holds exactly the byte c.
@@ -57,13 +60,15 @@ class Slot {
   private:
     std::mutex m_;
     std::string v_;
-    uint64_t acks_ = 0;
+    uint64_t exchange_ = 0;
 };
 
 // Library state. Zero or empty at load.
 Slot AckSlot, ReadySlot, ControlSlot, AnswerSlot;
 std::string BinRxBuffer;
 std::atomic<int32_t> BinRxBusy{0};
+// Set while VlCOMBinEmpfang runs: it is then the binary buffer's only reader.
+std::atomic<bool> BinRequestRuns{false};
 std::atomic<int32_t> RxRunFlag{0};
 
 serial::SerialPort PortFileNo;  // the open port; closed = no port open
@@ -83,14 +88,44 @@ constexpr int kCloseDrainMs = 250;
 // itself runs under this lock, so that two threads never share a reply slot or an exchange.
 std::mutex ExchangeLock;
 
-// Acknowledges (ACK or NAK) received since the library was loaded; counted by the receive
-// thread in the order the bytes came.
-std::atomic<uint64_t> AcksReceived{0};
-// The adapter works through the telegrams in order and answers each before it acknowledges
-// the next one. So an answer that came before the last telegram's acknowledge belongs to an
-// earlier telegram (a late answer, or one nobody fetched): only answers whose acknowledge
-// count reaches this value are the last telegram's. Under ExchangeLock.
-uint64_t ExchangeAcks = 0;
+// Every telegram and every binary block is an exchange with a number of its own; each copy
+// of it that is written is owed one acknowledge (ACK or NAK), and the adapter acknowledges
+// the copies in the order they came. So the receive thread hands each acknowledge to the
+// oldest copy still owed one: the acknowledges of a telegram's extra copies stay that
+// telegram's, and a later one never takes them. Copies the adapter never got are owed
+// nothing: an acknowledge that ends a quiet line of kQuietMs or more, with no answer just
+// before it, is the newest copy's (an adapter that works through queued copies sends their
+// acknowledges right after the answer it held back), and every older copy was lost; a copy
+// not acknowledged within kCopyLostMs of its write is lost too.
+//
+// The adapter answers a telegram before it acknowledges the next copy, so an answer belongs
+// to the exchange of the last ACK before it: one that came before the last telegram's ACK
+// (a late answer, a NAKed copy's neighbour, an extra copy's answer, one nobody fetched) is an
+// earlier exchange's and is never returned.
+constexpr int kCopyLostMs = 2000;
+constexpr int kQuietMs = 150;
+struct OwedCopy {
+    uint64_t exchange = 0;  // 0: no copy
+    bool telegram = false;  // a text telegram's, not a block's
+    Clock::time_point written;
+};
+std::mutex CopyLock;
+std::deque<OwedCopy> OwedCopies;  // oldest first, under CopyLock
+uint64_t Exchanges = 0;           // numbers handed out, under ExchangeLock
+uint64_t CurrentExchange = 0;     // the last telegram sent, under ExchangeLock
+std::atomic<uint64_t> LastAckExchange{0};
+
+// The copy an acknowledge answers; exchange 0 for one that answers no copy.
+OwedCopy acknowledgedCopy(bool afterQuiet) {
+    std::lock_guard<std::mutex> g(CopyLock);
+    const auto lost = Clock::now() - std::chrono::milliseconds(kCopyLostMs);
+    while (!OwedCopies.empty() && OwedCopies.front().written < lost) OwedCopies.pop_front();
+    if (OwedCopies.empty()) return {};
+    if (afterQuiet) OwedCopies.erase(OwedCopies.begin(), OwedCopies.end() - 1);
+    const OwedCopy c = OwedCopies.front();
+    OwedCopies.pop_front();
+    return c;
+}
 
 // A write to the open port failed with an error or a hang-up: the device is gone
 // (unplugged). Until the port is closed every send reports it at once.
@@ -119,6 +154,28 @@ WriteResult portWriteByte(uint8_t c) {
     return portWrite(&c, 1);
 }
 
+// Writes one copy of a frame or block of the exchange, which is then owed an acknowledge.
+// A copy not written whole never reaches the adapter as a frame: it is owed nothing.
+WriteResult writeCopy(const std::string& bytes, uint64_t exchange, bool telegram) {
+    {
+        std::lock_guard<std::mutex> g(CopyLock);
+        OwedCopies.push_back({exchange, telegram, Clock::now()});
+    }
+    const WriteResult w = portWrite(bytes);
+    if (w != WriteResult::Ok) {
+        std::lock_guard<std::mutex> g(CopyLock);
+        if (!OwedCopies.empty() && OwedCopies.back().exchange == exchange) OwedCopies.pop_back();
+    }
+    return w;
+}
+
+// The acknowledge of one of the exchange's own copies, or empty; others' are passed over.
+std::string takeAck(uint64_t exchange) {
+    uint64_t owner = 0;
+    std::string r = AckSlot.take(&owner);
+    return owner == exchange ? r : std::string();
+}
+
 BSTR newString(const std::string& s) {
     if (s.empty()) return nullptr;
     return SysAllocStringByteLen(s.data(), static_cast<uint32_t>(s.size()));
@@ -137,10 +194,18 @@ void assignString(BSTR* ref, const std::string& s) {
 
 class ThreadSink : public RxSink {
   public:
-    void ackByte(uint8_t c) override { AckSlot.put(std::string(1, static_cast<char>(c)), ++AcksReceived); }
+    bool afterQuiet = false;  // the byte being fed is the first after a quiet line
+
+    // An acknowledge of no copy (a stray byte) is dropped.
+    void ackByte(uint8_t c) override {
+        const OwedCopy copy = acknowledgedCopy(afterQuiet);
+        if (!copy.exchange) return;
+        if (c == ACK && copy.telegram) LastAckExchange.store(copy.exchange);
+        AckSlot.put(std::string(1, static_cast<char>(c)), copy.exchange);
+    }
     void readyByte(uint8_t c) override { ReadySlot.put(std::string(1, static_cast<char>(c))); }
     void controlByte(uint8_t c) override { ControlSlot.put(std::string(1, static_cast<char>(c))); }
-    void answer(const std::string& payload) override { AnswerSlot.put(payload, AcksReceived.load()); }
+    void answer(const std::string& payload) override { AnswerSlot.put(payload, LastAckExchange.load()); }
     void block(const std::string& data) override {
         acquireBin();
         BinRxBuffer += data;
@@ -155,6 +220,7 @@ void ReceiveThread() {
     int idle = 0;
     uint8_t buf[8192];
     bool lastPollEmpty = true;
+    Clock::time_point lastByte{};
     for (;;) {
         // The run flag counts only after an empty poll: a busy line is drained first.
         if (RxAbort.load() || (lastPollEmpty && RxRunFlag.load() == 0)) break;
@@ -177,8 +243,14 @@ void ReceiveThread() {
             continue;
         }
         idle = 200;
+        const auto now = Clock::now();
+        sink.afterQuiet = now - lastByte >= std::chrono::milliseconds(kQuietMs);
+        lastByte = now;
         int32_t bs = BlockSize.load();
-        for (size_t i = 0; i < got; ++i) machine.feed(buf[i], bs, sink);
+        for (size_t i = 0; i < got; ++i) {
+            machine.feed(buf[i], bs, sink);
+            sink.afterQuiet = false;
+        }
     }
     RxEnded.store(true);
 }
@@ -200,9 +272,9 @@ BSTR waitAnswer() {
     const int n = answerRounds(LinkBaud.load());
     for (int i = 0; i < n; ++i) {
         sleepMs(1);
-        uint64_t acks = 0;
-        std::string a = AnswerSlot.take(&acks);
-        if (!a.empty() && acks >= ExchangeAcks) return newString(a);
+        uint64_t exchange = 0;
+        std::string a = AnswerSlot.take(&exchange);
+        if (!a.empty() && exchange == CurrentExchange) return newString(a);
     }
     return nullptr;
 }
@@ -212,22 +284,19 @@ int32_t sendTelegram(BSTR* payload) {
     std::string frame = buildTextFrame(fromString(*payload));
     assignString(payload, frame);
     if (PortGone.load()) return VLCOM_PORT_GONE;
-    // A new exchange: an acknowledge still in the slot is an earlier frame's, and until this
-    // frame is acknowledged every answer is an earlier telegram's.
-    AckSlot.clear();
-    ExchangeAcks = AcksReceived.load() + 1;
+    const uint64_t exchange = ++Exchanges;
+    CurrentExchange = exchange;
     std::string reply;
     int32_t result = 0;
     for (int attempt = 0; attempt < kSendAttempts; ++attempt) {
-        const WriteResult w = portWrite(frame);
+        const WriteResult w = writeCopy(frame, exchange, true);
         // A failed write to the open port: no attempt can reach the adapter any more.
         if (w == WriteResult::Failed && PortGone.load()) return VLCOM_PORT_GONE;
         // A stalled one: the adapter takes no more; what it got of the frame is cut off.
         if (w == WriteResult::Stalled) return reply.empty() ? 6 : static_cast<uint8_t>(reply[0]);
         sleepMs(kAfterWriteMs);
-        uint64_t acks = 0;
         for (int i = 0; i < kAckPolls; ++i) {
-            std::string r = AckSlot.take(&acks);
+            std::string r = takeAck(exchange);
             if (!r.empty()) {
                 reply = r;
                 break;
@@ -238,7 +307,6 @@ int32_t sendTelegram(BSTR* payload) {
             result = 6;
         } else if (static_cast<uint8_t>(reply[0]) == ACK) {
             result = 0;
-            ExchangeAcks = acks;
             break;
         } else {
             result = static_cast<uint8_t>(reply[0]);
@@ -284,6 +352,20 @@ void vlcom::setLinkTarget(const std::string& port, int32_t baud) {
     LinkBaud.store(baud);
 }
 
+std::unique_lock<std::mutex> vlcom::exportLock() {
+    return std::unique_lock<std::mutex>(ExchangeLock);
+}
+
+serial::OpenResult vlcom::probeListedPort(const std::string& port) {
+    struct stat held = {};
+    struct stat named = {};
+    if (PortFileNo.isOpen() && fstat(PortFileNo.fd(), &held) == 0 &&
+        stat(serial::devicePath(port).c_str(), &named) == 0 && S_ISCHR(named.st_mode) &&
+        named.st_rdev == held.st_rdev)
+        return serial::OpenResult::InUse;
+    return serial::probePort(port);
+}
+
 extern "C" {
 
 BSTR VlCOMVersion(void) {
@@ -308,8 +390,13 @@ int32_t VlCOMOpenPort(void) {
             std::lock_guard<std::mutex> g(WriteLock);
             if (PortFileNo.open(LinkPort) != serial::OpenResult::Ok) return 0;
             PortFileNo.configure(LinkBaud.load());  // failures ignored
-            // What came while the port was closed (a late answer) is no answer to this open.
+            // What came while the port was closed (a late answer) is no answer to this open,
+            // and no copy written before is acknowledged on it.
             PortFileNo.discardInput();
+        }
+        {
+            std::lock_guard<std::mutex> c(CopyLock);
+            OwedCopies.clear();
         }
         result = 1;
         PortGone.store(false);
@@ -360,7 +447,7 @@ BSTR VlCOMAntwortTelegram(BSTR* payload) {
 BSTR asGetRxBinBuf(void) {
     if (BinRxBusy.exchange(1, std::memory_order_acquire)) return nullptr;
     std::string out;
-    out.swap(BinRxBuffer);
+    if (!BinRequestRuns.load()) out.swap(BinRxBuffer);
     releaseBin();
     return newString(out);
 }
@@ -377,6 +464,7 @@ int32_t VlCOMSendBIN(BSTR* data) {
         size_t r = d.size() - pos;
         size_t len = r < static_cast<size_t>(B) ? r : static_cast<size_t>(B);
         std::string blk = buildBlock(d.data() + pos, len, B);
+        const uint64_t exchange = ++Exchanges;
         int naks = 0;
         bool acked = false;
         for (int tries = 0; tries < 250 && !acked; ++tries) {
@@ -385,11 +473,11 @@ int32_t VlCOMSendBIN(BSTR* data) {
                 continue;
             }
             ReadySlot.clear();
-            portWrite(blk);
+            writeCopy(blk, exchange, false);
             sleepMs(6);
             std::string reply;
             for (int i = 0; i < 250; ++i) {
-                std::string a = AckSlot.take();
+                std::string a = takeAck(exchange);
                 if (!a.empty()) {
                     reply = a;
                     if (static_cast<uint8_t>(a[0]) == ACK) {
@@ -423,9 +511,15 @@ void VlCOMQuitTxBin(void) {
 
 BSTR VlCOMBinEmpfang(int32_t* count) {
     std::lock_guard<std::mutex> g(ExchangeLock);
-    acquireBin();
-    BinRxBuffer.clear();
-    releaseBin();
+    struct Reader {
+        Reader() {
+            acquireBin();
+            BinRxBuffer.clear();
+            BinRequestRuns.store(true);
+            releaseBin();
+        }
+        ~Reader() { BinRequestRuns.store(false); }
+    } reader;
     const int32_t B = effectiveBlockSize();
     if (B == 0) {
         portWriteByte(ESC);

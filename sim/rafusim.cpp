@@ -126,6 +126,8 @@ struct Simulator::Impl {
     bool silent = false, cutReply = false;
     std::atomic<bool> readPaused{false};
     int ackDelayMs = 0, replyDelayMs = 0;
+    std::map<std::string, int> replyDelayFor;  // per telegram, instead of replyDelayMs
+    std::vector<uint8_t> afterNak;             // written right after the next NAK of a frame
     int controlBeforeChecksum = -1;
     std::string firmware, serial, optionsReply;
     bool pll = false;
@@ -393,6 +395,8 @@ struct Simulator::Impl {
             --nakFrames;
             plain(NAK, ackDelayMs);
             ++stats.naksSent;
+            if (!afterNak.empty()) outs.push_back({0, std::move(afterNak), false});
+            afterNak.clear();
             if (nakFrames == 0 && silentAfterNaks) silent = true, silentAfterNaks = false;
             return;
         }
@@ -411,11 +415,14 @@ struct Simulator::Impl {
             if (it != replies.end()) reply = it->second;
         }
         if (!reply) reply = execute(payload);
-        if (!reply->empty()) sendReply(*reply);
+        if (!reply->empty()) {
+            auto late = replyDelayFor.find(payload);
+            sendReply(*reply, late != replyDelayFor.end() ? late->second : replyDelayMs);
+        }
         cv.notify_all();
     }
 
-    void sendReply(const std::string& payload) {
+    void sendReply(const std::string& payload, int delayMs) {
         std::vector<uint8_t> f = frameText(payload);
         if (cutReply) {
             cutReply = false;
@@ -431,7 +438,7 @@ struct Simulator::Impl {
             }
         }
         ++stats.repliesSent;
-        outs.push_back({replyDelayMs, std::move(f), true});
+        outs.push_back({delayMs, std::move(f), true});
     }
 
     // The adapter's command catalogue. Returns the reply ("" = acknowledge only).
@@ -906,6 +913,17 @@ void Simulator::setAckDelayMs(int ms) {
 void Simulator::setReplyDelayMs(int ms) {
     std::lock_guard<std::mutex> l(d->m);
     d->replyDelayMs = ms;
+}
+void Simulator::setReplyDelayFor(const std::string& telegram, int ms) {
+    std::lock_guard<std::mutex> l(d->m);
+    if (ms < 0)
+        d->replyDelayFor.erase(telegram);
+    else
+        d->replyDelayFor[telegram] = ms;
+}
+void Simulator::sendAfterNextNak(const std::vector<uint8_t>& bytes) {
+    std::lock_guard<std::mutex> l(d->m);
+    d->afterNak = bytes;
 }
 void Simulator::sendRaw(const std::vector<uint8_t>& bytes) {
     d->writeAll(bytes);

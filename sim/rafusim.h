@@ -171,7 +171,12 @@ class Simulator {
     void setSilent(bool silent);    // read everything, send nothing
     void setAckDelayMs(int ms);     // before the ACK of a frame
     void setReplyDelayMs(int ms);   // between the ACK and the reply telegram
+    // The same for every copy of one exact telegram (-1: back to setReplyDelayMs). While the
+    // reply waits nothing is read, so the next frame is acknowledged only after it.
+    void setReplyDelayFor(const std::string& telegram, int ms);
     void sendRaw(const std::vector<uint8_t>& bytes);
+    // Once, right after the next NAK of nakNextFrames (an earlier telegram's late answer, say).
+    void sendAfterNextNak(const std::vector<uint8_t>& bytes);
     void cutNextReply();                        // the next reply stops after half its payload (no ETX)
     void controlByteBeforeChecksum(uint8_t c);  // next reply: STX payload ETX c checksum
     void vanish();                              // close the master and remove the link: the port is gone

@@ -18,13 +18,16 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "accessdenied.h"
@@ -397,6 +400,50 @@ TEST_F(PortSetupTest, TheChoiceIsUsedByTheNextOpen) {
     // After "Abbruch" the caller's own values are the ones kept.
     run("COM5", 9600, [&](QDialog* d) { QTest::mouseClick(button(d, 1009), Qt::LeftButton); });
     EXPECT_EQ(VlCOMOpenPort(), 0);
+}
+
+// On threads without windows no dialog is shown: each call gets its own values back, and its
+// port test never makes an open beside it fail.
+TEST_F(PortSetupTest, CallsFromTwoThreadsKeepTheirValuesAndFailNoOpen) {
+    makePorts({1, 2});
+    std::atomic<int> wrong{0}, failedOpens{0};
+    std::atomic<bool> done{false};
+    auto setup = [&](const std::string& port, int32_t baud) {
+        do {
+            BSTR p = SysAllocStringByteLen(port.data(), static_cast<uint32_t>(port.size()));
+            int32_t b = baud;
+            VlCOMPortSetup(&p, &b);
+            wrong += std::string(p, SysStringByteLen(p)) != port || b != baud;
+            SysFreeString(p);
+        } while (!done);
+    };
+    BSTR com1 = SysAllocStringByteLen("COM1", 4);
+    int32_t rate = 9600;
+    ASSERT_EQ(VlCOMPortSel(&com1, &rate), 1);
+    std::thread a(setup, "COM1", 9600), b(setup, "COM2", 19200);
+    for (int i = 0; i < 200; ++i) {
+        failedOpens += VlCOMOpenPort() == 0;
+        VlCOMClosePort();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));  // the others test the ports
+    }
+    done = true;
+    a.join();
+    b.join();
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(failedOpens, 0);
+    // The port the library holds is not opened again by the port test.
+    ASSERT_EQ(VlCOMPortSel(&com1, &rate), 1);
+    SysFreeString(com1);
+    ASSERT_EQ(VlCOMOpenPort(), 64);
+    const int opens = inotify_init1(IN_NONBLOCK);
+    inotify_add_watch(opens, sim("COM1")->slavePath().c_str(), IN_OPEN);
+    std::thread(setup, "COM3", 9600).join();
+    char event[256];
+    EXPECT_LT(read(opens, event, sizeof event), 0);
+    ::close(opens);
+    std::vector<std::string> shown;  // listed as in use; the other port is free
+    run("COM1", 9600, [&](QDialog* d) { shown = entries(d); });
+    EXPECT_EQ(shown, (std::vector<std::string>{"COM1, belegt", "COM2"}));
 }
 
 TEST_F(PortSetupTest, FocusIsRestoredWhenTheDialogIsActivatedAgain) {

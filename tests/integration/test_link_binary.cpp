@@ -137,6 +137,25 @@ TEST_F(Binary, ReceivesRequestedBlocks) {
     EXPECT_LT(escs, 300u);
 }
 
+TEST_F(Binary, ARequestGetsItsBlocksWhileAnotherThreadPolls) {
+    const std::string data = pattern(300);
+    sim->setBinaryTxData(std::vector<uint8_t>(data.begin(), data.end()));
+    std::atomic<bool> done{false};
+    std::string polled;
+    std::thread poller([&] {
+        while (!done) polled += take(asGetRxBinBuf());
+    });
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(receive(100), data.substr(0, 100));
+        VlCOMQuitRxBin();  // the next request starts at the data's beginning again
+    }
+    done = true;
+    poller.join();
+    EXPECT_EQ(polled, "");
+    sim->sendRaw(rafusim::frameBlock({'c'}, 64));  // afterwards the poller gets the blocks again
+    EXPECT_TRUE(waitUntil([&] { return take(asGetRxBinBuf()) == "c"; }));
+}
+
 TEST_F(Binary, ReceiveWithoutBlockSize) {
     VlCOMClosePort();
     sim->setBlockSize(0);

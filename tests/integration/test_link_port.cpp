@@ -187,10 +187,15 @@ TEST_F(Port, AFrameLeftInTheInputIsNoAnswerToTheOpen) {
 
 TEST_F(Port, AStalledWriteFailsTheSendAndThePortStays) {
     ASSERT_EQ(openPort(), 64);
+    sim->clearLog();
     sim->pauseReading(true);  // an adapter that reads slowly: the line's queues fill up
+    const auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(send(std::string(1 << 20, 'a')), 6);
+    EXPECT_LT(msSince(t0), 2 * 2000);  // one stalled write of 2000, not one per attempt
     sim->pauseReading(false);
     EXPECT_EQ(send("x"), 0);
+    const auto raw = sim->rawReceived();
+    EXPECT_EQ(std::count(raw.begin(), raw.end(), rafusim::STX), 2);  // one cut-off copy, then "x"
 }
 
 TEST_F(Port, VanishedPortFailsQuietly) {

@@ -262,3 +262,66 @@ TEST_F(Telegrams, TwoThreadsEachGetTheirOwnAnswers) {
     EXPECT_EQ(wrong, 0);
     EXPECT_EQ(badOpens, 0);
 }
+
+TEST_F(Telegrams, BackToBackQueriesAfterLateAnswersEachGetTheirOwn) {
+    // One answer 400 ms and one 1,200 ms late; the adapter takes the next telegram only after
+    // it, so that telegram is sent two or three times and every copy is answered. Answers (and
+    // at first acknowledges) take 20 ms, as on a slow line.
+    auto q = [](int i) { return "Q" + std::to_string(100 + i); };
+    for (int i = 0; i < 60; ++i) sim->setReply(q(i), "a" + q(i));
+    sim->setReplyDelayMs(20);
+    sim->setReplyDelayFor(q(5), 400);
+    sim->setReplyDelayFor(q(30), 1200);
+    std::string wrong;
+    int empty = 0;
+    for (int i = 0; i < 60; ++i) {
+        sim->setAckDelayMs(i < 30 ? 20 : 0);  // from the second on, the answer and ACK come together
+        const std::string a = query(q(i));
+        empty += a.empty();
+        if (!a.empty() && a != "a" + q(i)) wrong += q(i) + " got " + a + "; ";
+        if (i == 6) {  // the extra copy's acknowledge is not a telegram's that gets none
+            sim->ignoreNextFrames(3);
+            EXPECT_EQ(send("X"), 6);
+        }
+    }
+    EXPECT_EQ(wrong, "");
+    EXPECT_LE(empty, 6);  // the two late ones and the telegram that waited behind the second
+    EXPECT_GT(sim->stats().framesOk, 60u);  // copies were sent again
+    sim->setAckDelayMs(0);
+    sim->setReplyDelayMs(0);
+}
+
+TEST_F(Telegrams, AnswersBeforeTheOwnAcknowledgeAreEarlierTelegrams) {
+    // An answer 500 ms late comes while the next telegram waits for its first acknowledge.
+    sim->setReply("L", "late");
+    sim->setReply("N", "next");
+    sim->setReplyDelayFor("L", 500);
+    EXPECT_EQ(query("L"), "");
+    sim->nakNextFrames(3);
+    EXPECT_EQ(send("N"), 21);
+    EXPECT_EQ(take(VlCOMTelegramEmpfang()), "");
+    // Between a NAK and the acknowledge of the copy sent again.
+    sim->setReplyDelayFor("N", 30);
+    sim->nakNextFrames(1);
+    sim->sendAfterNextNak(rafusim::frameText("late"));
+    EXPECT_EQ(query("N"), "next");
+    // An acknowledge nobody asked for is no telegram's.
+    const size_t read = sim->rawReceived().size();
+    sim->sendRaw({ACK});
+    sim->sendRaw(rafusim::frameText("x"));
+    ASSERT_TRUE(waitUntil([&] { return sim->rawReceived().size() > read; }));  // its ACK of "x"
+    sim->setSilent(true);
+    EXPECT_EQ(send("$"), 6);
+}
+
+TEST_F(Telegrams, TwoThreadsSendingEachGetTheirAcknowledges) {
+    std::atomic<int> failed{0};
+    auto sender = [&](const std::string& t) {
+        for (int i = 0; i < 30; ++i) failed += send(t) != 0;
+    };
+    std::thread other(sender, "0S");
+    sender("0T0040");
+    other.join();
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(sim->stats().framesOk, 60u);  // no copy was sent twice
+}
