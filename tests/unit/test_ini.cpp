@@ -328,16 +328,17 @@ TEST(IniFiles, SavesKeepOwnerGroupModeAclAttributesAndOtherNames) {
     TempDir t;
     const std::string a = t.file("a.kvo"), backup = t.file("a.~kvo"), b = t.file("b.kvo");
     writeBytes(a, "alt"), writeBytes(b, "b");
-    ASSERT_EQ(::chown(a.c_str(), 65534, 100), 0);
+    ASSERT_EQ(::chown(a.c_str(), 65534, 100) + ::chown(b.c_str(), 65534, 0), 0);  // b: only the owner differs
     const std::string setup = "setfacl -m g::-,m::rw,u:nobody:rw " + a + " && setfattr -n user.k -v v " + a;
     ASSERT_EQ(std::system((setup + " && setfacl -d -m u:nobody:rw " + t.dir.string()).c_str()), 0);
-    struct stat before = {}, after = {}, old = {};
+    struct stat before = {}, after = {}, old = {}, other = {};
+    const uid_t nobody = 65534;
     ::stat(a.c_str(), &before);
     const std::string acl = attribute(a, "system.posix_acl_access");
     ASSERT_TRUE(saveFile(a, "neu", backup) == SaveResult::Ok && saveFile(b, "neu") == SaveResult::Ok);
-    ::stat(a.c_str(), &after), ::stat(backup.c_str(), &old);  // the old file itself is the backup
-    EXPECT_EQ(std::tie(after.st_uid, after.st_gid, after.st_mode, old.st_ino),
-              std::tie(before.st_uid, before.st_gid, before.st_mode, before.st_ino));
+    ::stat(a.c_str(), &after), ::stat(backup.c_str(), &old), ::stat(b.c_str(), &other);  // old file = backup
+    EXPECT_EQ(std::tie(after.st_uid, after.st_gid, after.st_mode, old.st_ino, other.st_uid),
+              std::tie(before.st_uid, before.st_gid, before.st_mode, before.st_ino, nobody));
     EXPECT_EQ(attribute(a, "system.posix_acl_access") + attribute(a, "user.k"), acl + "v");
     EXPECT_EQ(attribute(b, "system.posix_acl_access"), "-");  // none taken from the folder
     EXPECT_EQ(filesIn(t.dir), (Files{{"a.kvo", "neu"}, {"a.~kvo", "alt"}, {"b.kvo", "neu"}}));
