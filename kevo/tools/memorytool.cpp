@@ -139,8 +139,6 @@ void TF_MemoryTool::FormShow() {
     showSettings();
 }
 
-void TF_MemoryTool::settingsLeaving() {}
-
 void TF_MemoryTool::settingsEntered() {
     guarded([this] { followSettings(); });
 }

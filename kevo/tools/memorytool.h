@@ -116,7 +116,8 @@ class TF_MemoryTool : public QWidget, private SettingsFollower {
     // After a change of the settings (the dialog, a project loaded) that alters what a cell
     // sends, the cell being typed in is committed for the device shown so far, then the monitor
     // follows; any other change leaves it open with its text.
-    void settingsLeaving() override;
+    // A cell being typed in is taken only once the change is known to alter its device.
+    void settingsLeaving() override {}
     void settingsEntered() override;
     // A current cell past the capacity (the window shown smaller, the last page scrolled to)
     // moves to the last byte, so that the keyboard always edits a byte that exists.
