@@ -369,11 +369,9 @@ TEST_F(MainWindowTest, DuringRecordingNoLogProjectOrSettingsCommandRunsByAnyDoor
     sim->setCaptureIdle();
     w->miAnlStart->trigger();
     ASSERT_NE(w->CaptureThread, nullptr);
-    ASSERT_TRUE(waitFor([&] {  // the new recording's header is written whole
-        const std::string t = traceText();
-        const auto at = t.rfind("Aufzeichnung bis");
-        return at != std::string::npos && at > t.rfind("beendet") &&
-               t.find(std::string(70, '-'), at) != t.npos;
+    ASSERT_TRUE(waitFor([&] {  // the new recording's header is written whole (the first one's is there)
+        const std::string t = traceText(), end = t.substr(t.rfind("Aufzeichnung bis"));
+        return t.rfind("Aufzeichnung bis") > t.rfind("beendet") && end.find(std::string(70, '-')) != end.npos;
     }));
     const int flags = w->DocFlags;
     const std::string text = traceText(), dataDir = ProjectSettings.DataDir;
